@@ -1,0 +1,45 @@
+// Failures that the door does not handle on the spot. Each carries the error
+// number of the door's error table (53 file not found, 62 input past end, ...)
+// and the location number of the operation it arose in: 60000 and up for the
+// door library, below for the game. The error trap catches them once, at the
+// top of the program, and ends the door.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace sys {
+
+inline constexpr std::int16_t kErrorIllegalFunctionCall = 5;
+inline constexpr std::int16_t kErrorOverflow = 6;
+inline constexpr std::int16_t kErrorOutOfMemory = 7;
+inline constexpr std::int16_t kErrorIndexOutOfRange = 9;
+inline constexpr std::int16_t kErrorFileNotFound = 53;
+inline constexpr std::int16_t kErrorDiskFull = 61;
+inline constexpr std::int16_t kErrorInputPastEnd = 62;
+inline constexpr std::int16_t kErrorBadRecordNumber = 63;
+inline constexpr std::int16_t kErrorPermissionDenied = 70;
+inline constexpr std::int16_t kErrorPathFileAccess = 75;
+inline constexpr std::int16_t kErrorPathNotFound = 76;
+
+class Failure : public std::exception {
+ public:
+  Failure(std::int16_t errorNumber, std::int32_t location) noexcept
+      : errorNumber_(errorNumber), location_(location) {}
+  std::int16_t errorNumber() const noexcept { return errorNumber_; }
+  std::int32_t location() const noexcept { return location_; }
+  const char* what() const noexcept override { return "door failure"; }
+
+ private:
+  std::int16_t errorNumber_;
+  std::int32_t location_;
+};
+
+// The location of the statement now running, as the door's operations mark
+// it; a failure raised below them (files, the machine) is reported there.
+void markLocation(std::int32_t location) noexcept;
+std::int32_t currentLocation() noexcept;
+
+[[noreturn]] void raise(std::int16_t errorNumber);
+
+}  // namespace sys

@@ -1,0 +1,94 @@
+// The seam between the door and the machine it runs on. The door's logic asks
+// these small interfaces for every service a PC gave it: the timer and the
+// clock, the sysop's screen and keyboard, the caller's line, the speaker, the
+// break keys, the exit code and the time slice. Linux provides one set, the
+// scripted test machine another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "system/local_console.h"
+
+namespace sys {
+
+// Timer ticks advance about 18.2 times a second.
+inline constexpr double kTicksPerSecond = 18.2;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint32_t timerTicks() = 0;
+  // Waits until the tick counter has changed `ticks` times; 0 returns at once.
+  virtual void waitTicks(std::int32_t ticks) = 0;
+  // Local time of day as "hh:mm:ss" and today's date as "mm-dd-yyyy".
+  virtual std::string timeOfDay() = 0;
+  virtual std::string date() = 0;
+};
+
+class LocalKeyboard {
+ public:
+  virtual ~LocalKeyboard() = default;
+  // "" when no key waits; one byte for an ordinary key; 0 and the PC scan
+  // code for an extended key (function keys, Alt combinations, arrows).
+  virtual std::string readKey() = 0;
+};
+
+// The serial kit's operations, whatever carries the caller's bytes.
+class SerialKit {
+ public:
+  virtual ~SerialKit() = default;
+  // Port 0 opens nothing; every other operation then does nothing or answers 0.
+  // Zero data bits, parity, stop bits and speed keep the line as the BBS left it.
+  virtual void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
+                    std::int16_t parity, std::int16_t stopBits, std::int32_t speed,
+                    std::int16_t flowControl, std::int16_t fossilMode) = 0;
+  // With the watch on, bytes sent while the carrier is gone are dropped.
+  virtual void setCarrierWatch(std::int16_t mode) = 0;
+  virtual bool carrierLost() = 0;
+  virtual bool byteWaiting() = 0;
+  virtual std::uint8_t readByte() = 0;
+  virtual void sendString(std::string_view bytes) = 0;
+  virtual void purgeReceive() = 0;
+  virtual void setDtr(bool on) = 0;
+  virtual void close() = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Sounds `hertz` for `ticks` timer ticks and returns when it has finished.
+  virtual void tone(std::int16_t hertz, std::int32_t ticks) = 0;
+  virtual void beep() = 0;
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  virtual void hookBreakKeys() = 0;
+  virtual void releaseBreakKeys() = 0;
+  virtual void setExitCode(std::int16_t code) = 0;
+  virtual std::int16_t exitCode() const = 0;
+  // Gives the machine the rest of this time slice: blocks until a key or a
+  // line event arrives, or until the clock reaches its next whole second.
+  virtual void releaseTimeSlice() = 0;
+  virtual bool multitaskerPresentCheck() = 0;
+  virtual std::string environment(std::string_view name) = 0;
+  virtual std::string commandTail() = 0;
+};
+
+struct Machine {
+  Clock& clock;
+  LocalConsole& console;
+  LocalKeyboard& keyboard;
+  SerialKit& line;
+  Speaker& speaker;
+  Process& process;
+};
+
+// The machine the door runs on; installed once by main or by a test.
+Machine& machine();
+void installMachine(Machine* installed);
+
+}  // namespace sys

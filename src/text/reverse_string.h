@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace text {
+
+void reverseString(std::string& text);
+
+}  // namespace text
