@@ -37,6 +37,8 @@ class AnsiConsole {
   int bells() const { return bells_; }
 
  private:
+  // One byte outside an escape sequence.
+  void textByte(std::uint8_t byte);
   void printable(std::uint8_t byte);
   void lineFeed();
   void control(std::uint8_t byte);

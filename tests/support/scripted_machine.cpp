@@ -1,0 +1,234 @@
+#include "support/scripted_machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace scripted {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+std::int64_t secondsToMicros(double seconds) {
+  return static_cast<std::int64_t>(std::llround(seconds * kMicrosPerSecond));
+}
+
+int twoDigits(std::string_view text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+}  // namespace
+
+ScriptedMachine::ScriptedMachine() : machine_{*this, console_, *this, *this, *this, *this} {
+  setDateTime("01-15-2026", "10:00:00");
+  sys::installMachine(&machine_);
+}
+
+ScriptedMachine::~ScriptedMachine() { sys::installMachine(nullptr); }
+
+void ScriptedMachine::setDateTime(std::string_view date, std::string_view timeOfDay) {
+  using namespace std::chrono;
+  const year_month_day calendarDay{year{std::stoi(std::string(date.substr(6, 4)))},
+                                   month{static_cast<unsigned>(twoDigits(date, 0))},
+                                   day{static_cast<unsigned>(twoDigits(date, 3))}};
+  const std::int64_t seconds = twoDigits(timeOfDay, 0) * 3600 + twoDigits(timeOfDay, 3) * 60 +
+                               twoDigits(timeOfDay, 6);
+  // Keep the virtual time running: the given moment is "now".
+  const std::int64_t elapsedSeconds = microseconds_ / kMicrosPerSecond;
+  const std::int64_t target = sys_days{calendarDay}.time_since_epoch().count() * kSecondsPerDay + seconds;
+  const std::int64_t start = target - elapsedSeconds;
+  dayNumber_ = start / kSecondsPerDay;
+  dayStartSeconds_ = start % kSecondsPerDay;
+}
+
+void ScriptedMachine::type(Side side, std::string_view bytes, double thinkSeconds) {
+  for (char byte : bytes) typeKey(side, std::string_view(&byte, 1), thinkSeconds);
+}
+
+void ScriptedMachine::typeKey(Side side, std::string_view key, double thinkSeconds) {
+  typedOnWait_.push_back({side, std::string(key), -1, secondsToMicros(thinkSeconds)});
+}
+
+void ScriptedMachine::typeAt(Side side, double atSeconds, std::string_view key) {
+  ScriptedKey scripted{side, std::string(key), secondsToMicros(atSeconds), 0};
+  auto later = std::upper_bound(
+      typedAtTimes_.begin(), typedAtTimes_.end(), scripted.atMicros,
+      [](std::int64_t at, const ScriptedKey& other) { return at < other.atMicros; });
+  typedAtTimes_.insert(later, scripted);
+}
+
+bool ScriptedMachine::allKeysTaken() const {
+  return typedOnWait_.empty() && typedAtTimes_.empty() && !inputWaiting();
+}
+
+void ScriptedMachine::dropCarrierAt(double atSeconds) {
+  carrierDropMicros_ = secondsToMicros(atSeconds);
+}
+
+void ScriptedMachine::dropCarrierAfterSent(std::size_t bytes) {
+  carrierDropByBytes_ = true;
+  carrierDropAfterBytes_ = bytes;
+}
+
+void ScriptedMachine::setEnvironment(std::string_view name, std::string_view value) {
+  environment_[std::string(name)] = std::string(value);
+}
+
+std::uint32_t ScriptedMachine::timerTicks() {
+  return static_cast<std::uint32_t>(microseconds_ * 182 / (10 * kMicrosPerSecond));
+}
+
+void ScriptedMachine::waitTicks(std::int32_t ticks) {
+  if (ticks <= 0) return;
+  const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
+  // The first microsecond at which the counter reads `target`.
+  advanceTo((target * 10 * kMicrosPerSecond + 181) / 182);
+}
+
+std::string ScriptedMachine::timeOfDay() {
+  const std::int64_t seconds = (dayStartSeconds_ + microseconds_ / kMicrosPerSecond) % kSecondsPerDay;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return text;
+}
+
+std::string ScriptedMachine::date() {
+  using namespace std::chrono;
+  const std::int64_t days =
+      dayNumber_ + (dayStartSeconds_ + microseconds_ / kMicrosPerSecond) / kSecondsPerDay;
+  const year_month_day calendarDay{sys_days{std::chrono::days{days}}};
+  char text[24];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(calendarDay.month()),
+                static_cast<unsigned>(calendarDay.day()), static_cast<int>(calendarDay.year()));
+  return text;
+}
+
+std::string ScriptedMachine::readKey() {
+  deliverDueKeys();
+  if (keyboardBuffer_.empty()) return "";
+  std::string key = keyboardBuffer_.front();
+  keyboardBuffer_.pop_front();
+  return key;
+}
+
+void ScriptedMachine::open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t,
+                           std::int16_t, std::int32_t, std::int16_t, std::int16_t) {
+  portOpen_ = port != 0;
+  logLine("open " + std::to_string(port));
+}
+
+void ScriptedMachine::setCarrierWatch(std::int16_t mode) {
+  carrierWatch_ = mode;
+  logLine("watch " + std::to_string(mode));
+}
+
+bool ScriptedMachine::carrierGone() const {
+  return (carrierDropMicros_ >= 0 && microseconds_ >= carrierDropMicros_) ||
+         (carrierDropByBytes_ && sentCount_ >= carrierDropAfterBytes_);
+}
+
+bool ScriptedMachine::carrierLost() { return portOpen_ && carrierGone(); }
+
+bool ScriptedMachine::byteWaiting() {
+  if (!portOpen_) return false;
+  deliverDueKeys();
+  return !receiveBuffer_.empty();
+}
+
+std::uint8_t ScriptedMachine::readByte() {
+  if (!portOpen_ || receiveBuffer_.empty()) return 0;
+  const auto byte = static_cast<std::uint8_t>(receiveBuffer_.front());
+  receiveBuffer_.erase(0, 1);
+  return byte;
+}
+
+void ScriptedMachine::sendString(std::string_view bytes) {
+  if (!portOpen_) return;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (carrierGone()) {
+      // With the watch on the rest is dropped; with it off the bytes reach
+      // only the modem, which the log records.
+      if (carrierWatch_ == 0) logLine("modem " + std::string(bytes.substr(i)));
+      return;
+    }
+    sent_.push_back(bytes[i]);
+    ++sentCount_;
+  }
+}
+
+void ScriptedMachine::purgeReceive() {
+  receiveBuffer_.clear();
+  logLine("purge");
+}
+
+void ScriptedMachine::setDtr(bool on) { logLine(on ? "dtr on" : "dtr off"); }
+
+void ScriptedMachine::close() {
+  logLine("close");
+  portOpen_ = false;
+}
+
+void ScriptedMachine::tone(std::int16_t hertz, std::int32_t ticks) {
+  tones_.push_back({hertz, ticks});
+  waitTicks(ticks);
+}
+
+void ScriptedMachine::beep() { ++beeps_; }
+
+void ScriptedMachine::releaseTimeSlice() {
+  ++timeSlices_;
+  deliverDueKeys();
+  if (inputWaiting()) return;
+  if (!typedOnWait_.empty() && typedOnWait_.front().atMicros < 0) {
+    typedOnWait_.front().atMicros = microseconds_ + typedOnWait_.front().thinkMicros;
+  }
+  // Like the real machine: sleep until input arrives or the next whole second.
+  std::int64_t wake = (microseconds_ / kMicrosPerSecond + 1) * kMicrosPerSecond;
+  if (!typedOnWait_.empty()) wake = std::min(wake, typedOnWait_.front().atMicros);
+  if (!typedAtTimes_.empty()) wake = std::min(wake, typedAtTimes_.front().atMicros);
+  if (carrierDropMicros_ > microseconds_) wake = std::min(wake, carrierDropMicros_);
+  advanceTo(std::max(wake, microseconds_));
+}
+
+std::string ScriptedMachine::environment(std::string_view name) {
+  auto found = environment_.find(name);
+  return found == environment_.end() ? std::string() : found->second;
+}
+
+void ScriptedMachine::advanceTo(std::int64_t micros) {
+  microseconds_ = std::max(microseconds_, micros);
+  deliverDueKeys();
+}
+
+void ScriptedMachine::deliverDueKeys() {
+  while (!typedAtTimes_.empty() && typedAtTimes_.front().atMicros <= microseconds_) {
+    deliver(typedAtTimes_.front());
+    typedAtTimes_.pop_front();
+  }
+  if (!typedOnWait_.empty() && typedOnWait_.front().atMicros >= 0 &&
+      typedOnWait_.front().atMicros <= microseconds_) {
+    deliver(typedOnWait_.front());
+    typedOnWait_.pop_front();
+  }
+}
+
+void ScriptedMachine::deliver(const ScriptedKey& key) {
+  if (key.side == Side::kLocal) {
+    keyboardBuffer_.push_back(key.bytes);
+  } else {
+    receiveBuffer_ += key.bytes;
+  }
+}
+
+bool ScriptedMachine::inputWaiting() const {
+  return !keyboardBuffer_.empty() || (portOpen_ && !receiveBuffer_.empty());
+}
+
+void ScriptedMachine::logLine(std::string what) {
+  lineEvents_.push_back({now(), std::move(what)});
+}
+
+}  // namespace scripted

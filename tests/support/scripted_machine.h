@@ -1,0 +1,155 @@
+// The scripted machine: the door's whole machine seam under a test's control.
+// Its clock is virtual and moves only when the door waits (timer ticks, a
+// tone) or gives up its time slice, so five idle minutes pass in a moment.
+// Keys for the sysop's keyboard and bytes from the caller arrive at chosen
+// virtual times, or when the door next waits for input; every byte sent to
+// the caller is kept; the carrier drops at a chosen moment.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/machine.h"
+
+namespace scripted {
+
+enum class Side { kLocal, kCaller };
+
+class ScriptedMachine final : public sys::Clock,
+                              public sys::LocalKeyboard,
+                              public sys::SerialKit,
+                              public sys::Speaker,
+                              public sys::Process {
+ public:
+  // Starts on 01-15-2026 at 10:00:00 and installs itself as the machine.
+  ScriptedMachine();
+  ~ScriptedMachine() override;
+  ScriptedMachine(const ScriptedMachine&) = delete;
+  ScriptedMachine& operator=(const ScriptedMachine&) = delete;
+
+  // --- the test's side ---------------------------------------------------
+  void setDateTime(std::string_view date, std::string_view timeOfDay);
+  // Virtual seconds since the machine started.
+  double now() const { return microseconds_ / 1e6; }
+
+  // Each byte of `bytes` is one key, typed `thinkSeconds` after the door
+  // starts waiting for input (gives up its time slice) once the key before
+  // it has been taken.
+  void type(Side side, std::string_view bytes, double thinkSeconds = 0.5);
+  // One key of several bytes (0 and a scan code, or a caller's burst).
+  void typeKey(Side side, std::string_view key, double thinkSeconds = 0.5);
+  // Bytes that arrive at a fixed virtual time, whatever the door does.
+  void typeAt(Side side, double atSeconds, std::string_view key);
+  bool allKeysTaken() const;
+
+  void dropCarrierAt(double atSeconds);
+  // The carrier drops once this many bytes in all have been sent.
+  void dropCarrierAfterSent(std::size_t bytes);
+
+  // Everything sent to the caller, and a log of the line operations with
+  // their virtual times ("open 1", "watch 1", "dtr off", "purge", "send ...").
+  const std::string& sent() const { return sent_; }
+  struct LineEvent {
+    double atSeconds;
+    std::string what;
+  };
+  const std::vector<LineEvent>& lineEvents() const { return lineEvents_; }
+
+  sys::TextScreen& screen() { return console_.screen(); }
+  sys::LocalConsole& console() { return console_; }
+
+  void setEnvironment(std::string_view name, std::string_view value);
+  void setCommandTail(std::string_view tail) { commandTail_ = tail; }
+
+  struct Tone {
+    std::int16_t hertz;
+    std::int32_t ticks;
+  };
+  const std::vector<Tone>& tones() const { return tones_; }
+  int beeps() const { return beeps_; }
+  bool breakKeysHooked() const { return breakKeysHooked_; }
+  int timeSlicesReleased() const { return timeSlices_; }
+
+  sys::Machine& machine() { return machine_; }
+
+  // --- the door's side ---------------------------------------------------
+  std::uint32_t timerTicks() override;
+  void waitTicks(std::int32_t ticks) override;
+  std::string timeOfDay() override;
+  std::string date() override;
+
+  std::string readKey() override;
+
+  void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits, std::int16_t parity,
+            std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
+            std::int16_t fossilMode) override;
+  void setCarrierWatch(std::int16_t mode) override;
+  bool carrierLost() override;
+  bool byteWaiting() override;
+  std::uint8_t readByte() override;
+  void sendString(std::string_view bytes) override;
+  void purgeReceive() override;
+  void setDtr(bool on) override;
+  void close() override;
+
+  void tone(std::int16_t hertz, std::int32_t ticks) override;
+  void beep() override;
+
+  void hookBreakKeys() override { breakKeysHooked_ = true; }
+  void releaseBreakKeys() override { breakKeysHooked_ = false; }
+  void setExitCode(std::int16_t code) override { exitCode_ = code; }
+  std::int16_t exitCode() const override { return exitCode_; }
+  void releaseTimeSlice() override;
+  bool multitaskerPresentCheck() override { return true; }
+  std::string environment(std::string_view name) override;
+  std::string commandTail() override { return commandTail_; }
+
+ private:
+  struct ScriptedKey {
+    Side side;
+    std::string bytes;
+    std::int64_t atMicros;     // when it arrives; -1 until the door waits for it
+    std::int64_t thinkMicros;  // how long after the door starts waiting
+  };
+
+  void advanceTo(std::int64_t micros);
+  void deliverDueKeys();
+  void deliver(const ScriptedKey& key);
+  bool inputWaiting() const;
+  bool carrierGone() const;
+  void logLine(std::string what);
+
+  sys::LocalConsole console_;
+  sys::Machine machine_;
+  std::int64_t microseconds_ = 0;
+  std::int64_t dayStartSeconds_ = 0;  // time of day at microsecond 0
+  std::int64_t dayNumber_ = 0;        // days since 01-01-1980 at microsecond 0
+
+  std::deque<ScriptedKey> typedOnWait_;
+  std::deque<ScriptedKey> typedAtTimes_;  // kept in order of arrival
+  std::deque<std::string> keyboardBuffer_;
+  std::string receiveBuffer_;
+
+  bool portOpen_ = false;
+  std::int16_t carrierWatch_ = 0;
+  std::int64_t carrierDropMicros_ = -1;
+  std::size_t carrierDropAfterBytes_ = 0;
+  bool carrierDropByBytes_ = false;
+  std::string sent_;
+  std::size_t sentCount_ = 0;
+  std::vector<LineEvent> lineEvents_;
+
+  std::map<std::string, std::string, std::less<>> environment_;
+  std::string commandTail_;
+  std::vector<Tone> tones_;
+  int beeps_ = 0;
+  bool breakKeysHooked_ = false;
+  std::int16_t exitCode_ = 255;
+  int timeSlices_ = 0;
+};
+
+}  // namespace scripted
