@@ -13,6 +13,7 @@ void LocalConsole::consoleWrite(std::string_view bytes) {
     if (static_cast<std::uint8_t>(byte) == 255) byte = ' ';
   }
   ansi_.write(shown);
+  written(shown);
 }
 
 }  // namespace sys

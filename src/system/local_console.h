@@ -26,6 +26,10 @@ class LocalConsole {
 
   int bells() const { return ansi_.bells(); }
 
+ protected:
+  // Sees every write as it reaches the screen; the scripted machine keeps them.
+  virtual void written(std::string_view) {}
+
  private:
   TextScreen screen_;
   AnsiConsole ansi_;

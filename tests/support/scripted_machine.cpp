@@ -48,11 +48,16 @@ void ScriptedMachine::type(Side side, std::string_view bytes, double thinkSecond
 }
 
 void ScriptedMachine::typeKey(Side side, std::string_view key, double thinkSeconds) {
-  typedOnWait_.push_back({side, std::string(key), -1, secondsToMicros(thinkSeconds)});
+  typedOnWait_.push_back({side, std::string(key), -1, secondsToMicros(thinkSeconds), {}});
+}
+
+void ScriptedMachine::typeChosen(Side side, std::function<std::string()> choose,
+                                 double thinkSeconds) {
+  typedOnWait_.push_back({side, "", -1, secondsToMicros(thinkSeconds), std::move(choose)});
 }
 
 void ScriptedMachine::typeAt(Side side, double atSeconds, std::string_view key) {
-  ScriptedKey scripted{side, std::string(key), secondsToMicros(atSeconds), 0};
+  ScriptedKey scripted{side, std::string(key), secondsToMicros(atSeconds), 0, {}};
   auto later = std::upper_bound(
       typedAtTimes_.begin(), typedAtTimes_.end(), scripted.atMicros,
       [](std::int64_t at, const ScriptedKey& other) { return at < other.atMicros; });
@@ -216,10 +221,11 @@ void ScriptedMachine::deliverDueKeys() {
 }
 
 void ScriptedMachine::deliver(const ScriptedKey& key) {
+  const std::string bytes = key.choose ? key.choose() : key.bytes;
   if (key.side == Side::kLocal) {
-    keyboardBuffer_.push_back(key.bytes);
+    keyboardBuffer_.push_back(bytes);
   } else {
-    receiveBuffer_ += key.bytes;
+    receiveBuffer_ += bytes;
   }
 }
 

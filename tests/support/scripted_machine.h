@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ class ScriptedMachine final : public sys::Clock,
   void type(Side side, std::string_view bytes, double thinkSeconds = 0.5);
   // One key of several bytes (0 and a scan code, or a caller's burst).
   void typeKey(Side side, std::string_view key, double thinkSeconds = 0.5);
+  // A key worked out only when it is typed, as a caller who reads the screen
+  // first would: `choose` runs when the key is due.
+  void typeChosen(Side side, std::function<std::string()> choose, double thinkSeconds = 0.5);
   // Bytes that arrive at a fixed virtual time, whatever the door does.
   void typeAt(Side side, double atSeconds, std::string_view key);
   bool allKeysTaken() const;
@@ -61,6 +65,10 @@ class ScriptedMachine final : public sys::Clock,
 
   sys::TextScreen& screen() { return console_.screen(); }
   sys::LocalConsole& console() { return console_; }
+  // Every byte written to the sysop's screen, and the screen as it stood
+  // when the door fixed its exit code (just before it clears the screen).
+  const std::string& localTranscript() const { return console_.transcript; }
+  const sys::TextScreen& screenAtExit() const { return screenAtExit_; }
 
   void setEnvironment(std::string_view name, std::string_view value);
   void setCommandTail(std::string_view tail) { commandTail_ = tail; }
@@ -101,7 +109,10 @@ class ScriptedMachine final : public sys::Clock,
 
   void hookBreakKeys() override { breakKeysHooked_ = true; }
   void releaseBreakKeys() override { breakKeysHooked_ = false; }
-  void setExitCode(std::int16_t code) override { exitCode_ = code; }
+  void setExitCode(std::int16_t code) override {
+    exitCode_ = code;
+    screenAtExit_ = console_.screen();
+  }
   std::int16_t exitCode() const override { return exitCode_; }
   void releaseTimeSlice() override;
   bool multitaskerPresentCheck() override { return true; }
@@ -114,6 +125,7 @@ class ScriptedMachine final : public sys::Clock,
     std::string bytes;
     std::int64_t atMicros;     // when it arrives; -1 until the door waits for it
     std::int64_t thinkMicros;  // how long after the door starts waiting
+    std::function<std::string()> choose;  // when set, gives the bytes on delivery
   };
 
   void advanceTo(std::int64_t micros);
@@ -123,7 +135,13 @@ class ScriptedMachine final : public sys::Clock,
   bool carrierGone() const;
   void logLine(std::string what);
 
-  sys::LocalConsole console_;
+  struct RecordingConsole : sys::LocalConsole {
+    std::string transcript;
+    void written(std::string_view bytes) override { transcript.append(bytes); }
+  };
+
+  RecordingConsole console_;
+  sys::TextScreen screenAtExit_;
   sys::Machine machine_;
   std::int64_t microseconds_ = 0;
   std::int64_t dayStartSeconds_ = 0;  // time of day at microsecond 0

@@ -1,0 +1,97 @@
+#include "brondex/error_trap.h"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "brondex/config_line.h"
+#include "brondex/output.h"
+#include "brondex/session.h"
+#include "brondex/watchdog.h"
+#include "system/files.h"
+#include "system/machine.h"
+#include "text/replacst.h"
+
+namespace brondex {
+namespace {
+
+constexpr int kFirstDescriptionLine = 36;
+constexpr int kOtherErrorsLine = 90;
+constexpr int kMessageMissingFile = 24;
+constexpr double kReportPauseSeconds = 3.0;
+
+// The error numbers that have a description line of their own, in the order
+// of their lines from 36 on.
+constexpr std::int16_t kDescribedErrors[] = {
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17, 18, 19,
+    20, 24, 25, 26, 27, 29, 30, 33, 35, 37, 38, 40, 50, 51, 52, 53, 54, 55,
+    56, 57, 58, 59, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
+};
+
+std::string headOf(const sys::Failure& failure) {
+  return "Error " + std::to_string(failure.errorNumber()) + " in Line " +
+         std::to_string(failure.location());
+}
+
+}  // namespace
+
+int descriptionLine(std::int16_t errorNumber) {
+  int line = kFirstDescriptionLine;
+  for (std::int16_t described : kDescribedErrors) {
+    if (described == errorNumber) return line;
+    ++line;
+  }
+  return kOtherErrorsLine;
+}
+
+void logError(const sys::Failure& failure) {
+  sys::Machine& machine = sys::machine();
+  const std::string head = headOf(failure);
+  const std::string description = configLine(descriptionLine(failure.errorNumber()));
+  machine.console.consoleWrite(head + "  " + description + "\r\n");
+  delaySeconds(kReportPauseSeconds);
+  const std::string module =
+      failure.location() >= kLibraryLocations ? std::string("BRONDEX") : session.programBaseName;
+  sys::appendToFile(session.errorLogPath, module + " " + head + " on " + machine.clock.date() +
+                                              " at " + machine.clock.timeOfDay() + ".\r\n");
+}
+
+void trapFailure(const sys::Failure& failure) {
+  try {
+    logError(failure);
+  } catch (const std::exception&) {
+    // The report could not be finished (no description, no log); the door
+    // still ends in order.
+  }
+  endDoor();
+}
+
+std::int16_t errorNumberFor(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return sys::kErrorOutOfMemory;
+  if (dynamic_cast<const std::out_of_range*>(&failure) != nullptr) return sys::kErrorIndexOutOfRange;
+  if (dynamic_cast<const std::length_error*>(&failure) != nullptr) return 14;
+  if (dynamic_cast<const std::overflow_error*>(&failure) != nullptr) return sys::kErrorOverflow;
+  return sys::kErrorIllegalFunctionCall;
+}
+
+void fatalExit(std::string_view message) {
+  sys::Machine& machine = sys::machine();
+  sys::TextScreen& screen = machine.console.screen();
+  screen.clearWindow();
+  screen.setCursor(screen.windowTop(), 1);
+  machine.speaker.tone(50, 30);
+  screen.setAttribute(sys::attributeOf(31, 0));
+  machine.console.consoleWrite(std::string(message) + "\r\n");
+  screen.setAttribute(sys::attributeOf(7, 0));
+  delaySeconds(kReportPauseSeconds);
+  endDoor();
+}
+
+void requireFile(std::string_view path) {
+  if (fileExists(path)) return;
+  std::string message = configLine(kMessageMissingFile);
+  text::REPLACST(message, "@OPTEXT@", path);
+  fatalExit(message);
+}
+
+}  // namespace brondex

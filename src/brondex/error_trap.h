@@ -1,0 +1,51 @@
+// The error trap's report and log, and the fatal-message exit. A failure the
+// door does not handle on the spot is reported on the sysop's screen, appended
+// to BRONDEX.ERR with the date and time, and the door ends in order.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "system/failure.h"
+
+namespace brondex {
+
+inline constexpr std::int32_t kLibraryLocations = 60000;
+
+// The message-file line that describes an error number.
+int descriptionLine(std::int16_t errorNumber);
+
+// Shows the report locally, waits 3 seconds and appends the log line.
+void logError(const sys::Failure& failure);
+
+// The trap: logError, then endDoor. A failure while the door ends is not
+// trapped again.
+[[noreturn]] void trapFailure(const sys::Failure& failure);
+
+// Runs the door's operations under the trap; C++ failures (memory, ranges)
+// are trapped with their error numbers too.
+template <typename Operations>
+[[noreturn]] void runTrapped(Operations&& operations);
+
+// Cleared screen, tone, the message in blinking white, 3 seconds, endDoor.
+[[noreturn]] void fatalExit(std::string_view message);
+
+// A missing file ends the door with message 24 naming it.
+void requireFile(std::string_view path);
+
+// The error number for a C++ failure that reached the trap.
+std::int16_t errorNumberFor(const std::exception& failure);
+
+template <typename Operations>
+void runTrapped(Operations&& operations) {
+  try {
+    operations();
+  } catch (const sys::Failure& failure) {
+    trapFailure(failure);
+  } catch (const std::exception& failure) {
+    trapFailure(sys::Failure(errorNumberFor(failure), sys::currentLocation()));
+  }
+  trapFailure(sys::Failure(sys::kErrorIllegalFunctionCall, sys::currentLocation()));
+}
+
+}  // namespace brondex

@@ -1,0 +1,131 @@
+#include "brondex/input.h"
+
+#include "brondex/config_line.h"
+#include "brondex/output.h"
+#include "brondex/private_state.h"
+#include "brondex/session.h"
+#include "brondex/text_shaping.h"
+#include "brondex/watchdog.h"
+#include "system/machine.h"
+#include "text/bytes.h"
+
+namespace brondex {
+namespace {
+
+constexpr char kBackspace = 8;
+constexpr char kReturn = 13;
+constexpr char kEscape = 27;
+constexpr int kMessagePause = 13;
+
+// The sysop's hot keys as the keyboard gives them: 0 and the scan code.
+constexpr std::string_view kHotKeys[] = {
+    std::string_view("\0B", 2),  // F8
+    std::string_view("\0#", 2),  // Alt-H
+    std::string_view("\0-", 2),  // Alt-X
+};
+
+bool isHotKey(std::string_view key) {
+  for (std::string_view hot : kHotKeys) {
+    if (key == hot) return true;
+  }
+  return false;
+}
+
+// Only printable ASCII and BS, CR and ESC reach the door; byte strings
+// compare by unsigned byte, so extended keys and bytes from 127 up fall out.
+std::string filtered(std::string key) {
+  if (key.size() == 1 && (key[0] == kBackspace || key[0] == kReturn || key[0] == kEscape)) {
+    return key;
+  }
+  if (key < " " || key > "~") return "";
+  return key;
+}
+
+}  // namespace
+
+std::string getKey() {
+  sys::Machine& machine = sys::machine();
+  std::string key = machine.keyboard.readKey();
+  if (isHotKey(key)) endDoor();
+  if (key.empty() && machine.line.byteWaiting()) key.assign(1, static_cast<char>(machine.line.readByte()));
+  key = filtered(std::move(key));
+  carrierCheck();
+  if (watchdogState.noKeySinceCheck == 0) session.lastKeySeconds = wholeSecondsNow();
+  checkTimeLeft();
+  checkIdle();
+  if (!key.empty()) {
+    watchdogState.noKeySinceCheck = 0;
+    key = text::upperCase(key);
+  }
+  // Giving up the time slice blocks until input arrives or the next second,
+  // so it is only done when this poll found nothing: a key is answered at once.
+  if (key.empty() && session.multitaskerPresent == 1) machine.process.releaseTimeSlice();
+  return key;
+}
+
+void flushInput() {
+  while (!getKey().empty()) {
+  }
+}
+
+std::string inputLine(std::string_view prompt) {
+  const std::int16_t savedFg = session.currentFg;
+  std::string shown(prompt);
+  const bool endWithNewline = shown.empty() || shown.back() != ';';
+  if (endWithNewline) shown.push_back(';');
+  printText(shown);
+  flushInput();
+  setColor(11, session.currentBg);
+
+  std::string line;
+  for (;;) {
+    std::string key;
+    do {
+      key = getKey();
+    } while (key.empty() || key[0] == kEscape);
+    if (key[0] == kBackspace) {
+      if (line.empty()) {
+        ringBell();
+      } else {
+        printText("\b \b;");
+        line.pop_back();
+      }
+      continue;
+    }
+    if (key[0] == kReturn) break;
+    if (session.inputMaxLength != 0 && static_cast<int>(line.size()) >= session.inputMaxLength) {
+      ringBell();
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(key[0]);
+    if (byte >= 32 && byte <= 126) {
+      printText(key + ";");
+      line += key;
+    }
+  }
+  setColor(savedFg, session.currentBg);
+  if (endWithNewline) printText("");
+  session.inputMaxLength = 0;
+  return line;
+}
+
+void pausePrompt() {
+  if (session.idleSecondsLeft < 1) return;
+  flushInput();
+  const std::int16_t savedFg = session.currentFg;
+  const std::int16_t savedBg = session.currentBg;
+  std::string prompt = configLine(kMessagePause);
+  centerText(prompt);
+  const int width = static_cast<int>(prompt.size());
+  session.autoColourOnce = 1;
+  session.autoColourLower = "8D";
+  setColor(10, 0);
+  printText(prompt + ";");
+  while (getKey().empty()) {
+  }
+  const std::string back(static_cast<std::size_t>(width), '\b');
+  printText(back + text::blanks(width) + back + ";");
+  setColor(savedFg, savedBg);
+}
+
+}  // namespace brondex

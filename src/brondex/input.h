@@ -1,0 +1,25 @@
+// Keys from the sysop's keyboard and from the caller. getKey polls both once
+// and runs the watchdog's checks; every wait for input is a loop around it,
+// which is where the door notices that it has to end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brondex {
+
+// "" or one byte: 32-126 upper-cased, BS, CR or ESC. The sysop's F8, Alt-H
+// and Alt-X end the door; every other extended key is dropped.
+std::string getKey();
+
+// Shows the prompt and reads a line with echo and BS editing, upper-cased;
+// at most inputMaxLength bytes when that is set (for this call only).
+std::string inputLine(std::string_view prompt);
+
+// Throws away every key waiting on either side.
+void flushInput();
+
+// Message 13, waiting for any key, then erased again.
+void pausePrompt();
+
+}  // namespace brondex

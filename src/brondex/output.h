@@ -1,0 +1,34 @@
+// Everything the door shows goes to the sysop's screen and to the caller at
+// once. Colour and cursor changes wait as pending sequences and travel with
+// the next text; every output operation ends with the watchdog's checks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace brondex {
+
+// Prints one line on both sides; a final ";" is dropped and then no line end
+// follows.
+void printText(std::string_view text);
+void setColor(std::int16_t foreground, std::int16_t background);
+void moveCursor(std::int16_t row, std::int16_t col);
+void clearScreen();
+void ringBell();
+void setScreenWidth(std::int16_t columns);
+
+// Waits seconds x 18 timer ticks, rounded.
+void delaySeconds(double seconds);
+// Seconds since midnight by the machine's clock.
+double secondsNow();
+std::int32_t wholeSecondsNow();
+
+// The sysop's screen shows colour: COLOR was given, or no choice was made
+// and the caller takes ANSI.
+bool localColourOn();
+
+// The local cursor as the screen holds it, into and out of cursorRow/Col.
+void readLocalCursor();
+void writeLocalCursor();
+
+}  // namespace brondex

@@ -1,0 +1,190 @@
+#include "brondex/start_up.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "brondex/command_line.h"
+#include "brondex/config_line.h"
+#include "brondex/drop_files.h"
+#include "brondex/error_trap.h"
+#include "brondex/input.h"
+#include "brondex/names.h"
+#include "brondex/output.h"
+#include "brondex/random.h"
+#include "brondex/session.h"
+#include "brondex/status_line.h"
+#include "brondex/stored_numbers.h"
+#include "system/clock_text.h"
+#include "system/failure.h"
+#include "system/files.h"
+#include "system/machine.h"
+#include "text/bytes.h"
+#include "text/lines.h"
+#include "text/replacst.h"
+
+namespace brondex {
+namespace {
+
+constexpr char kDefaultBbsName[] = "The Tarnvel BBS";
+constexpr char kDefaultSysopName[] = "Your Sysop";
+constexpr std::size_t kDoorConfigLines = 5;
+constexpr int kMessageNoCommandLine = 23;
+
+StandingLoader standingLoader = nullptr;
+
+std::string environmentValue(std::string_view name) {
+  return sys::machine().process.environment(name);
+}
+
+void readEnvironment() {
+  if (std::string fossil = environmentValue("FOSSIL"); !fossil.empty()) {
+    session.fossilMode = int16Value(fossil);
+    if (session.fossilMode != 0) session.fossilMode = 1;
+  }
+  if (std::string port = environmentValue("PORT"); !port.empty()) {
+    session.comPort = int16Value(port);
+  }
+  if (std::string irq = environmentValue("IRQ"); !irq.empty()) {
+    session.irqNumber = int16Value(irq);
+  }
+}
+
+void readDoorConfigFile() {
+  requireFile(session.doorConfigPath);
+  const std::vector<std::string> lines =
+      text::splitLines(sys::readWholeFile(session.doorConfigPath), kDoorConfigLines);
+  if (lines.size() < kDoorConfigLines) sys::raise(sys::kErrorInputPastEnd);
+  session.dropFilePath = replacePathPlaceholders(text::upperCase(lines[0]));
+  session.bbsName = lines[1];
+  session.sysopName = lines[2];
+}
+
+// Before anything can be shown the door needs its message file, named by LIB.
+void locateMessageFile() {
+  std::string lib = environmentValue("LIB");
+  if (!lib.empty() && lib.back() != '\\' && lib.back() != '/') lib.push_back('/');
+  session.libConfigPath = lib + session.libConfigPath;
+  session.errorLogPath = lib + session.errorLogPath;
+}
+
+void openCallerLine() {
+  sys::SerialKit& line = sys::machine().line;
+  line.open(session.comPort, session.irqNumber, 0, 0, 0, 0, session.flowControl,
+            session.fossilMode);
+  line.setCarrierWatch(0);
+  if (session.comPort != 0) line.setCarrierWatch(1);
+}
+
+}  // namespace
+
+void setStandingLoader(StandingLoader loader) { standingLoader = loader; }
+
+void setSessionDefaults() {
+  session.crString = "\r";
+  session.lfString = "\n";
+  session.crLfString = "\r\n";
+  session.escString = "\x1b";
+  session.formFeedString = "\x0c";
+  session.ansiClearScreen = "\x1b[2J";
+  session.eraseBackspace = "\b \b";
+  session.autoColourDigit = "0C";
+  session.autoColourBracket = "0F";
+  session.autoColourUpper = "0B";
+  session.autoColourLower = "0A";
+  session.callerName = "SYSOP";
+  session.scoreListLength = 12;
+  session.screenWidth = 80;
+  session.secondsAllowed = 3600;
+  session.statusLine40 = text::blanks(40);
+  session.statusLine80 = text::blanks(80);
+  session.libConfigPath = "BRONDEX.TXT";
+  session.errorLogPath = "BRONDEX.ERR";
+  session.bbsName = kDefaultBbsName;
+  session.sysopName = kDefaultSysopName;
+}
+
+std::string replacePathPlaceholders(std::string_view path) {
+  std::string replaced(path);
+  for (std::string_view name : {"NODE", "DRIVE", "DIRECTORY"}) {
+    text::REPLACST(replaced, "%" + std::string(name) + "%", environmentValue(name));
+  }
+  return replaced;
+}
+
+void buildStatusLineTemplates() {
+  const std::string& name = session.callerName;
+  session.statusLine40.replace(0, std::min<std::size_t>(name.size(), 40), name, 0, 40);
+  session.statusLine80.replace(0, std::min<std::size_t>(name.size(), 80), name, 0, 80);
+  const std::string title = session.programTitle + " " + session.programVersion;
+  const int nameLength = static_cast<int>(name.size());
+  const int both = nameLength + static_cast<int>(title.size());
+  const int column = nameLength + 40 - (both + 2 + 1) / 2;  // ceil((both + 2) / 2)
+  if (column >= 1 && column <= 80) {
+    const std::size_t at = static_cast<std::size_t>(column - 1);
+    session.statusLine80.replace(at, std::min(title.size(), 80 - at), title, 0, 80 - at);
+  }
+}
+
+void doorStartUp() {
+  sys::Machine& machine = sys::machine();
+  sys::TextScreen& screen = machine.console.screen();
+  screen.setAttribute(sys::attributeOf(15, 0));
+  screen.setCursor(screen.cursor().row, 1);
+
+  setSessionDefaults();
+  locateMessageFile();
+  machine.process.hookBreakKeys();
+
+  session.startSeconds = sys::clockToSeconds(machine.clock.timeOfDay());
+  seedRandom(static_cast<std::uint32_t>(session.startSeconds));
+
+  readEnvironment();
+  const std::vector<std::string> words = splitCommandLine(machine.process.commandTail());
+  session.doorConfigPath = words.empty() ? std::string() : words.front();
+  if (session.doorConfigPath.empty()) {
+    session.ansiEnabled = 1;
+    session.soundEnabled = 1;
+    std::int16_t irq = 0;
+    machine.line.open(0, irq, 0, 0, 0, 0, 0, 0);
+    fatalExit(configLine(kMessageNoCommandLine));
+  }
+  session.doorConfigPath = replacePathPlaceholders(session.doorConfigPath);
+  session.readDropFile = 1;
+  session.colourChoice = -1;
+  session.soundChoice = -1;
+  const bool mixedCase = applyKeywords(words);
+
+  session.multitaskerPresent = machine.process.multitaskerPresentCheck() ? 1 : 0;
+  if (session.multitaskerPresent == 1) machine.process.releaseTimeSlice();
+
+  session.configLine1Text = configLine(1);
+  readDoorConfigFile();
+  if (session.callerName == "SYSOP") session.callerName = session.sysopName;
+
+  session.flowControl = 3;
+  if (session.readDropFile == 1) readDropFile();
+  session.callerName = text::upperCase(session.callerName);
+  if (mixedCase) session.callerName = capitaliseWords(session.callerName);
+
+  if (session.comPort == 0) {
+    session.fossilMode = 0;
+    session.flowControl = 0;
+    session.noModem = 1;
+    if (session.nodeNumber == 0) session.nodeNumber = 1;
+    session.ansiEnabled = static_cast<std::int16_t>(std::abs(session.colourChoice));
+    session.soundEnabled = static_cast<std::int16_t>(std::abs(session.soundChoice));
+  }
+  openCallerLine();
+
+  session.scoreFilePath = session.programBaseName + ".SCR";
+  buildStatusLineTemplates();
+  flushInput();
+  session.minutesLeftShown = 0;
+  clearScreen();
+  drawStatusLine();
+  if (standingLoader != nullptr) standingLoader();
+  session.defaultScoreRecord = "0," + configLine(2) + ",0,0,,,1,,0,01-01-1980";
+}
+
+}  // namespace brondex
