@@ -22,6 +22,7 @@ int twoDigits(std::string_view text, std::size_t at) {
 }  // namespace
 
 ScriptedMachine::ScriptedMachine() : machine_{*this, console_, *this, *this, *this, *this} {
+  console_.quietWaits = &quietWaits_;
   setDateTime("01-15-2026", "10:00:00");
   sys::installMachine(&machine_);
 }
@@ -152,6 +153,7 @@ std::uint8_t ScriptedMachine::readByte() {
 
 void ScriptedMachine::sendString(std::string_view bytes) {
   if (!portOpen_) return;
+  if (!bytes.empty()) quietWaits_ = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (carrierGone()) {
       // With the watch on the rest is dropped; with it off the bytes reach
@@ -187,9 +189,10 @@ void ScriptedMachine::releaseTimeSlice() {
   ++timeSlices_;
   deliverDueKeys();
   if (inputWaiting()) return;
-  if (!typedOnWait_.empty() && typedOnWait_.front().atMicros < 0) {
+  if (!typedOnWait_.empty() && typedOnWait_.front().atMicros < 0 && quietWaits_ >= 1) {
     typedOnWait_.front().atMicros = microseconds_ + typedOnWait_.front().thinkMicros;
   }
+  ++quietWaits_;
   // Like the real machine: sleep until input arrives or the next whole second.
   std::int64_t wake = (microseconds_ / kMicrosPerSecond + 1) * kMicrosPerSecond;
   if (!typedOnWait_.empty()) wake = std::min(wake, typedOnWait_.front().atMicros);

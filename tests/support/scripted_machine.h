@@ -38,8 +38,9 @@ class ScriptedMachine final : public sys::Clock,
   double now() const { return microseconds_ / 1e6; }
 
   // Each byte of `bytes` is one key, typed `thinkSeconds` after the door
-  // starts waiting for input (gives up its time slice) once the key before
-  // it has been taken.
+  // settles down to wait for input once the key before it has been taken:
+  // after two time slices given up in a row with no output between them, as
+  // at a prompt, not at the single poll that throws away type-ahead.
   void type(Side side, std::string_view bytes, double thinkSeconds = 0.5);
   // One key of several bytes (0 and a scan code, or a caller's burst).
   void typeKey(Side side, std::string_view key, double thinkSeconds = 0.5);
@@ -137,7 +138,11 @@ class ScriptedMachine final : public sys::Clock,
 
   struct RecordingConsole : sys::LocalConsole {
     std::string transcript;
-    void written(std::string_view bytes) override { transcript.append(bytes); }
+    int* quietWaits = nullptr;
+    void written(std::string_view bytes) override {
+      transcript.append(bytes);
+      *quietWaits = 0;
+    }
   };
 
   RecordingConsole console_;
@@ -168,6 +173,7 @@ class ScriptedMachine final : public sys::Clock,
   bool breakKeysHooked_ = false;
   std::int16_t exitCode_ = 255;
   int timeSlices_ = 0;
+  int quietWaits_ = 0;  // time slices given up since the last output
 };
 
 }  // namespace scripted
