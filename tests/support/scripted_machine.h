@@ -70,6 +70,7 @@ class ScriptedMachine final : public sys::Clock,
   // when the door fixed its exit code (just before it clears the screen).
   const std::string& localTranscript() const { return console_.transcript; }
   const sys::TextScreen& screenAtExit() const { return screenAtExit_; }
+  double exitAt() const { return exitAt_; }
 
   void setEnvironment(std::string_view name, std::string_view value);
   void setCommandTail(std::string_view tail) { commandTail_ = tail; }
@@ -113,6 +114,7 @@ class ScriptedMachine final : public sys::Clock,
   void setExitCode(std::int16_t code) override {
     exitCode_ = code;
     screenAtExit_ = console_.screen();
+    exitAt_ = now();
   }
   std::int16_t exitCode() const override { return exitCode_; }
   void releaseTimeSlice() override;
@@ -147,6 +149,7 @@ class ScriptedMachine final : public sys::Clock,
 
   RecordingConsole console_;
   sys::TextScreen screenAtExit_;
+  double exitAt_ = -1;
   sys::Machine machine_;
   std::int64_t microseconds_ = 0;
   std::int64_t dayStartSeconds_ = 0;  // time of day at microsecond 0
