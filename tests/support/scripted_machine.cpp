@@ -154,16 +154,18 @@ std::uint8_t ScriptedMachine::readByte() {
 void ScriptedMachine::sendString(std::string_view bytes) {
   if (!portOpen_) return;
   if (!bytes.empty()) quietWaits_ = 0;
+  const std::size_t before = sent_.size();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (carrierGone()) {
       // With the watch on the rest is dropped; with it off the bytes reach
       // only the modem, which the log records.
       if (carrierWatch_ == 0) logLine("modem " + std::string(bytes.substr(i)));
-      return;
+      break;
     }
     sent_.push_back(bytes[i]);
     ++sentCount_;
   }
+  if (sent_.size() > before) sends_.push_back({now(), sent_.substr(before)});
 }
 
 void ScriptedMachine::purgeReceive() {

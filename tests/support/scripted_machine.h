@@ -63,6 +63,8 @@ class ScriptedMachine final : public sys::Clock,
     std::string what;
   };
   const std::vector<LineEvent>& lineEvents() const { return lineEvents_; }
+  // Each send that reached the caller, with its virtual time.
+  const std::vector<LineEvent>& sends() const { return sends_; }
 
   sys::TextScreen& screen() { return console_.screen(); }
   sys::LocalConsole& console() { return console_; }
@@ -168,6 +170,7 @@ class ScriptedMachine final : public sys::Clock,
   std::string sent_;
   std::size_t sentCount_ = 0;
   std::vector<LineEvent> lineEvents_;
+  std::vector<LineEvent> sends_;
 
   std::map<std::string, std::string, std::less<>> environment_;
   std::string commandTail_;
