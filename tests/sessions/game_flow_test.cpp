@@ -21,6 +21,15 @@ class GameFlow : public DoorFixture {
     machine.type(Side::kCaller, "N\r");  // no instructions
   }
 
+  // The caller reads the screen into `rows`, then quits the call with "!" and "y".
+  void quitAfterReading(std::vector<std::string>& rows) {
+    machine.typeChosen(Side::kCaller, [this, &rows] {
+      rows = rowsOf(callerScreen());
+      return "!";
+    });
+    machine.type(Side::kCaller, "\ry\r");
+  }
+
   // The caller's screen when the door asks whether to play again.
   void snapshotAtPlayAgain() {
     machine.typeChosen(Side::kCaller, [this] {
@@ -94,11 +103,7 @@ TEST_F(GameFlow, EmptyAnswersRedrawWithoutCostingAMove) {
   machine.typeChosen(Side::kCaller, [] { return std::string(1, absentCipherLetter()); });
   machine.type(Side::kCaller, "\r\r");           // empty second answer
   std::vector<std::string> screen;
-  machine.typeChosen(Side::kCaller, [&] {
-    screen = rowsOf(callerScreen());
-    return "!";
-  });
-  machine.type(Side::kCaller, "\rY\r");
+  quitAfterReading(screen);
 
   EXPECT_EQ(runCall(), 0);
   EXPECT_EQ(countOf(machine.sent(), "Replace which letter:"), 3u);
@@ -109,11 +114,7 @@ TEST_F(GameFlow, EmptyAnswersRedrawWithoutCostingAMove) {
 TEST_F(GameFlow, QuitAnsweredNoGoesBackAndYesEndsWithTheClosingScreen) {
   machine.type(Side::kCaller, "!\rn\r");
   std::vector<std::string> backAtTurn;
-  machine.typeChosen(Side::kCaller, [&] {
-    backAtTurn = rowsOf(callerScreen());
-    return "!";
-  });
-  machine.type(Side::kCaller, "\ry\r");
+  quitAfterReading(backAtTurn);
 
   EXPECT_EQ(runCall(), 0);
   EXPECT_EQ(countOf(machine.sent(), "Do you want to quit "), 2u);
@@ -137,11 +138,7 @@ TEST_F(GameFlow, HelpScoreAndQuitKeysCountOnlyAsTheFirstAnswer) {
   machine.typeChosen(Side::kCaller, [] { return std::string(1, absentCipherLetter()); });
   machine.type(Side::kCaller, "\r?\r");  // "?" as the second answer is a letter like any other
   std::vector<std::string> screen;
-  machine.typeChosen(Side::kCaller, [&] {
-    screen = rowsOf(callerScreen());
-    return "!";
-  });
-  machine.type(Side::kCaller, "\rY\r");
+  quitAfterReading(screen);
 
   EXPECT_EQ(runCall(), 0);
   EXPECT_THAT(machine.sent(), HasSubstr("Name a letter, then the letter it stands for."));
