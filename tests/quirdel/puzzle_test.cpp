@@ -327,6 +327,7 @@ TEST_F(PuzzleTest, OneRecordIsGivenAgainWithAFreshCipher) {
     brondex::seedRandom(seed);
     puzzle = PuzzleState{};
     for (int draw = 0; draw < 5; ++draw) {
+      // A letter found in the previous puzzle must not stay found.
       const std::string cipherOfA(1, puzzle.cipherRow.empty() ? 'B' : puzzle.cipherRow[0]);
       checkGuess(cipherOfA, "A");
       drawPuzzle();

@@ -1,0 +1,299 @@
+// Keys from both sides: what getKey lets through, the sysop's hot keys,
+// line input with echo and editing, and the self-erasing pause.
+#include "brondex/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "brondex/output.h"
+#include "brondex/session.h"
+#include "support/session_fixture.h"
+
+namespace brondex {
+namespace {
+
+using namespace std::string_view_literals;
+using scripted::SessionSetup;
+using scripted::Side;
+
+constexpr char kLightGrey[] = "\x1b[0;37;40m";  // 7 on 0
+constexpr char kLightCyan[] = "\x1b[0;1;36;40m";  // 11 on 0, the colour of an answer
+
+class InputTest : public scripted::SessionFixture {
+ protected:
+  std::string sentSince(std::size_t mark) const { return machine.sent().substr(mark); }
+
+  // Polls until a key comes, as every wait for input does.
+  std::string nextKey() {
+    for (int poll = 0; poll < 10000; ++poll) {
+      std::string key = getKey();
+      if (!key.empty()) return key;
+    }
+    ADD_FAILURE() << "no key came";
+    return "";
+  }
+};
+
+struct KeyCase {
+  const char* name;
+  Side side;
+  std::string_view typed;
+  std::string_view key;  // what getKey returns
+};
+
+constexpr KeyCase kKeyCases[] = {
+    {"lower-case letter from the caller", Side::kCaller, "a"sv, "A"sv},
+    {"lower-case letter from the sysop", Side::kLocal, "z"sv, "Z"sv},
+    {"upper-case letter", Side::kCaller, "Q"sv, "Q"sv},
+    {"blank", Side::kCaller, " "sv, " "sv},
+    {"tilde", Side::kCaller, "~"sv, "~"sv},
+    {"brace", Side::kCaller, "{"sv, "{"sv},
+    {"digit", Side::kCaller, "7"sv, "7"sv},
+    {"backspace", Side::kCaller, "\b"sv, "\b"sv},
+    {"return", Side::kCaller, "\r"sv, "\r"sv},
+    {"escape", Side::kCaller, "\x1b"sv, "\x1b"sv},
+    {"local backspace", Side::kLocal, "\b"sv, "\b"sv},
+    {"local return", Side::kLocal, "\r"sv, "\r"sv},
+    {"local escape", Side::kLocal, "\x1b"sv, "\x1b"sv},
+    {"tab", Side::kCaller, "\t"sv, ""sv},
+    {"line feed", Side::kCaller, "\n"sv, ""sv},
+    {"Ctrl-A", Side::kCaller, "\x01"sv, ""sv},
+    {"Ctrl-Z", Side::kCaller, "\x1a"sv, ""sv},
+    {"unit separator", Side::kCaller, "\x1f"sv, ""sv},
+    {"NUL", Side::kCaller, "\0"sv, ""sv},
+    {"DEL", Side::kCaller, "\x7f"sv, ""sv},
+    {"byte 128", Side::kCaller, "\x80"sv, ""sv},
+    {"byte 255", Side::kCaller, "\xff"sv, ""sv},
+    {"local Ctrl-C", Side::kLocal, "\x03"sv, ""sv},
+    {"local byte 130", Side::kLocal, "\x82"sv, ""sv},
+    {"local up arrow", Side::kLocal, "\0H"sv, ""sv},
+    {"local left arrow", Side::kLocal, "\0K"sv, ""sv},
+    {"local F1", Side::kLocal, "\0;"sv, ""sv},
+    {"local Alt-A", Side::kLocal, "\0\x1e"sv, ""sv},
+};
+
+TEST_F(InputTest, GetKeyFilter) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(c.name);
+    startSession();
+    machine.typeAt(c.side, machine.now(), c.typed);
+    EXPECT_EQ(getKey(), c.key);
+    EXPECT_TRUE(machine.allKeysTaken()) << "a dropped key is gone, not left for the next poll";
+  }
+}
+
+TEST_F(InputTest, LocalKeyWinsTheSamePoll) {
+  machine.typeAt(Side::kCaller, machine.now(), "c");
+  machine.typeAt(Side::kLocal, machine.now(), "s");
+  EXPECT_EQ(getKey(), "S");
+  EXPECT_EQ(getKey(), "C");
+  EXPECT_EQ(getKey(), "");
+}
+
+// The sysop's key is taken even when the filter then drops it.
+TEST_F(InputTest, DroppedLocalKeyStillHoldsTheCallerByteBack) {
+  machine.typeAt(Side::kCaller, machine.now(), "c");
+  machine.typeAt(Side::kLocal, machine.now(), "\0H"sv);
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(getKey(), "C");
+}
+
+// The caller's terminal sends its cursor keys as ESC [ A; they are not
+// translated, so they come as three keys.
+TEST_F(InputTest, CallerCursorKeyArrivesByteByByte) {
+  machine.typeAt(Side::kCaller, machine.now(), "\x1b[A");
+  EXPECT_EQ(getKey(), "\x1b");
+  EXPECT_EQ(getKey(), "[");
+  EXPECT_EQ(getKey(), "A");
+}
+
+constexpr std::string_view kHotKeys[] = {"\0B"sv, "\0#"sv, "\0-"sv};  // F8, Alt-H, Alt-X
+
+TEST_F(InputTest, SysopHotKeysEndTheDoor) {
+  for (std::string_view hotKey : kHotKeys) {
+    SCOPED_TRACE(static_cast<int>(hotKey[1]));
+    startSession();
+    machine.typeAt(Side::kLocal, machine.now(), hotKey);
+    EXPECT_EQ(expectDoorEnds([] { getKey(); }), 0);
+  }
+}
+
+TEST_F(InputTest, HotKeyBytesFromTheCallerAreOrdinaryBytes) {
+  machine.typeAt(Side::kCaller, machine.now(), "\0B"sv);
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(getKey(), "B");
+}
+
+TEST_F(InputTest, TimeSliceIsGivenUpOnlyByAnEmptyPoll) {
+  machine.typeAt(Side::kCaller, machine.now(), "k");
+  int slices = machine.timeSlicesReleased();
+  EXPECT_EQ(getKey(), "K");
+  EXPECT_EQ(machine.timeSlicesReleased(), slices);
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(machine.timeSlicesReleased(), slices + 1);
+
+  session.multitaskerPresent = 0;
+  slices = machine.timeSlicesReleased();
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(machine.timeSlicesReleased(), slices);
+}
+
+// The inactivity clock restarts at the first poll after a key, not at the
+// poll that returned it.
+TEST_F(InputTest, IdleClockRestartsOnThePollAfterAKey) {
+  const std::int32_t start = wholeSecondsNow();
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(session.lastKeySeconds, start);
+
+  machine.typeAt(Side::kCaller, machine.now() + 100, "k");
+  EXPECT_EQ(nextKey(), "K");
+  const std::int32_t keyTime = wholeSecondsNow();
+  ASSERT_GE(keyTime, start + 100);
+  EXPECT_EQ(session.lastKeySeconds, start);
+  EXPECT_EQ(session.idleSecondsLeft, 300 - (keyTime - start));
+
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(session.lastKeySeconds, keyTime);
+  EXPECT_EQ(session.idleSecondsLeft, 300);
+}
+
+TEST_F(InputTest, FlushInputThrowsAwayBothSides) {
+  machine.typeAt(Side::kCaller, machine.now(), "abc");
+  machine.typeAt(Side::kLocal, machine.now(), "x");
+  machine.typeAt(Side::kLocal, machine.now(), "y");
+  flushInput();
+  EXPECT_TRUE(machine.allKeysTaken());
+  EXPECT_EQ(getKey(), "");
+  EXPECT_EQ(machine.sent(), "");
+}
+
+struct LineCase {
+  const char* name;
+  const char* prompt;
+  std::int16_t maxLength;
+  Side side;
+  const char* typed;
+  const char* answer;
+  std::string toCaller;  // after the pending light grey of the set-up
+  int bells;
+};
+
+const LineCase kLineCases[] = {
+    {"one letter: extra letters ring, BS erases", "Letter: ", 1, Side::kCaller, "ab\bc\r", "C",
+     std::string("Letter: ") + kLightCyan + "A" + "\x07" + "\b \b" + "C" + kLightGrey + "\r\n",
+     1},
+    {"two letters at most", "Two: ", 2, Side::kCaller, "abc\r", "AB",
+     std::string("Two: ") + kLightCyan + "AB" + "\x07" + kLightGrey + "\r\n", 1},
+    {"BS on an empty line rings and erases nothing", "Name: ", 0, Side::kCaller, "\bjo\r", "JO",
+     std::string("Name: ") + "\x07" + kLightCyan + "JO" + kLightGrey + "\r\n", 1},
+    {"more BS than letters", "Name: ", 0, Side::kCaller, "ab\b\b\bc\r", "C",
+     std::string("Name: ") + kLightCyan + "AB" + "\b \b\b \b" + "\x07" + "C" + kLightGrey +
+         "\r\n",
+     1},
+    {"ESC does nothing", "Name: ", 0, Side::kCaller, "\x1bx\x1b\r", "X",
+     std::string("Name: ") + kLightCyan + "X" + kLightGrey + "\r\n", 0},
+    {"ESC at the length limit rings no bell", "Letter: ", 1, Side::kCaller, "a\x1b\r", "A",
+     std::string("Letter: ") + kLightCyan + "A" + kLightGrey + "\r\n", 0},
+    {"a caller's cursor key leaves its printable bytes", "Name: ", 0, Side::kCaller, "\x1b[A\r",
+     "[A", std::string("Name: ") + kLightCyan + "[A" + kLightGrey + "\r\n", 0},
+    {"prompt ending in ; leaves the cursor after the answer", "Move;", 0, Side::kCaller, "q\r",
+     "Q", std::string("Move") + kLightCyan + "Q", 0},
+    {"a semicolon typed is echoed", "Key: ", 0, Side::kCaller, ";\r", ";",
+     std::string("Key: ") + kLightCyan + ";" + kLightGrey + "\r\n", 0},
+    {"empty answer", "Name: ", 0, Side::kCaller, "\r", "",
+     std::string("Name: ") + kLightGrey + "\r\n", 0},
+    {"empty prompt still ends the line", "", 0, Side::kCaller, "\r", "",
+     std::string(kLightGrey) + "\r\n", 0},
+    {"the sysop answers", "Name: ", 0, Side::kLocal, "hi\r", "HI",
+     std::string("Name: ") + kLightCyan + "HI" + kLightGrey + "\r\n", 0},
+    {"controls are dropped without a bell", "Name: ", 0, Side::kCaller, "a\t\x7f\x01z\r", "AZ",
+     std::string("Name: ") + kLightCyan + "AZ" + kLightGrey + "\r\n", 0},
+};
+
+TEST_F(InputTest, InputLineCases) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.name);
+    startSession(SessionSetup{.soundEnabled = 1});
+    setColor(7, 0);
+    const std::size_t mark = machine.sent().size();
+    const int beeps = machine.beeps();
+    machine.type(c.side, c.typed);
+    session.inputMaxLength = c.maxLength;
+    EXPECT_EQ(inputLine(c.prompt), c.answer);
+    EXPECT_EQ(sentSince(mark), kLightGrey + c.toCaller);
+    EXPECT_EQ(machine.beeps() - beeps, c.bells);
+    EXPECT_EQ(session.currentFg, 7) << "the colour before the prompt comes back";
+    EXPECT_EQ(session.inputMaxLength, 0) << "the limit is for one line only";
+    EXPECT_TRUE(machine.allKeysTaken());
+  }
+}
+
+TEST_F(InputTest, InputLineThrowsAwayTypeAhead) {
+  machine.typeAt(Side::kCaller, machine.now(), "zz\r");
+  machine.type(Side::kCaller, "ok\r");
+  EXPECT_EQ(inputLine("Name: "), "OK");
+  EXPECT_EQ(machine.sent().find('Z'), std::string::npos);
+}
+
+TEST_F(InputTest, InputLineKeepsTheBackground) {
+  setColor(14, 1);
+  machine.type(Side::kCaller, "a\r");
+  EXPECT_EQ(inputLine("Name;"), "A");
+  EXPECT_EQ(machine.sent(), "\x1b[0;1;33;44mName\x1b[0;1;36;44mA");
+  EXPECT_EQ(session.currentFg, 14);
+  EXPECT_EQ(session.currentBg, 1);
+}
+
+// Message 13 of the test message file, "<Press any key to go on>", is 24
+// bytes: centred on 80 columns it gets 28 blanks, 52 bytes in all.
+TEST_F(InputTest, PausePromptShowsAndErasesMessage13) {
+  setColor(7, 0);
+  session.idleSecondsLeft = 1;
+  machine.type(Side::kCaller, "x");
+  const std::size_t mark = machine.sent().size();
+  pausePrompt();
+
+  const std::string lightGreen = "\x1b[0;1;32;40m";
+  const std::string white = "\x1b[0;1;37;40m";
+  const std::string lightCyanUpper = "\x1b[0;1;36;40m";
+  const std::string blinkingMagenta = "\x1b[0;1;5;35;40m";
+  const std::string shown = lightGreen + std::string(28, ' ') + white + "<" + lightCyanUpper +
+                            "P" + blinkingMagenta + "ress any key to go on" + white + ">" +
+                            lightGreen;
+  const std::string erase = std::string(52, '\b') + std::string(52, ' ') + std::string(52, '\b');
+  EXPECT_EQ(sentSince(mark), shown + erase);
+  EXPECT_TRUE(machine.allKeysTaken());
+  EXPECT_EQ(session.currentFg, 7);
+  EXPECT_EQ(session.currentBg, 0);
+  EXPECT_EQ(session.autoColourLower, "0A") << "the blinking colour was for one line";
+
+  // The next text starts where the prompt did, in the colour from before.
+  const std::size_t afterPause = machine.sent().size();
+  printText("go");
+  EXPECT_EQ(sentSince(afterPause), std::string(kLightGrey) + "go\r\n");
+  EXPECT_EQ(machine.screen().rowText(1), "go" + std::string(78, ' '));
+}
+
+// Before the first inactivity check the seconds left read 0, so a pause
+// before any key poll is skipped.
+TEST_F(InputTest, PausePromptIsSkippedWhileTheIdleCountIsBelowOne) {
+  for (const std::int32_t idleSecondsLeft : {0, -5}) {
+    SCOPED_TRACE(idleSecondsLeft);
+    startSession();
+    session.idleSecondsLeft = idleSecondsLeft;
+    const std::size_t sentMark = machine.sent().size();
+    const std::size_t localMark = machine.localTranscript().size();
+    const double before = machine.now();
+    pausePrompt();
+    EXPECT_EQ(sentSince(sentMark), "");
+    EXPECT_EQ(machine.localTranscript().size(), localMark);
+    EXPECT_EQ(machine.now(), before) << "no key was waited for";
+  }
+}
+
+}  // namespace
+}  // namespace brondex
