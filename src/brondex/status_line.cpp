@@ -11,12 +11,16 @@ namespace {
 constexpr int kStatusRow = 25;
 }
 
-void drawStatusLine() {
-  readLocalCursor();
+std::int16_t wholeMinutesLeft() {
   const std::int32_t seconds = session.secondsLeft;
   std::int32_t minutes = seconds / 60;
   if (seconds % 60 != 0 && seconds < 0) --minutes;
-  session.minutesLeftShown = static_cast<std::int16_t>(minutes);
+  return static_cast<std::int16_t>(minutes);
+}
+
+void drawStatusLine() {
+  readLocalCursor();
+  session.minutesLeftShown = wholeMinutesLeft();
 
   std::string line = session.screenWidth == 40 ? session.statusLine40 : session.statusLine80;
   std::string number = std::to_string(session.minutesLeftShown);

@@ -3,7 +3,12 @@
 // The caller never receives it.
 #pragma once
 
+#include <cstdint>
+
 namespace brondex {
+
+// The largest whole number of minutes not above secondsLeft / 60.
+std::int16_t wholeMinutesLeft();
 
 void drawStatusLine();
 

@@ -34,12 +34,6 @@ constexpr char kCreditOpening[] = "\xab\xd0\xd5\xd5\xc7\xc0\xce\x7b\xbe\xcd\xbc\
 constexpr char kCreditClosing[] =
     "\x7b\x88\x7b\xbe\xca\xc8\xc0\x7b\xbd\xbc\xbe\xc6\x7b\xce\xca\xca\xc9\x7c";
 
-std::int32_t floorDiv(std::int32_t value, std::int32_t by) {
-  std::int32_t quotient = value / by;
-  if ((value % by != 0) && ((value < 0) != (by < 0))) --quotient;
-  return quotient;
-}
-
 std::string withOperand(int messageLine, std::string_view operand) {
   std::string text = configLine(messageLine);
   text::REPLACST(text, "@OPTEXT@", operand);
@@ -114,7 +108,7 @@ void checkTimeLeft() {
   } else {
     session.secondsLeft = session.startSeconds + session.secondsAllowed - now;
   }
-  if (floorDiv(session.secondsLeft, 60) != session.minutesLeftShown) drawStatusLine();
+  if (wholeMinutesLeft() != session.minutesLeftShown) drawStatusLine();
 
   if (session.minutesLeftShown >= kLowTimeMinutes ||
       session.minutesLeftShown == session.lastWarnedMinutes) {
