@@ -9,7 +9,12 @@
 
 namespace brondex {
 
+namespace {
+constexpr std::int32_t kLocationConfigLine = 60200;
+}
+
 std::string configLine(int lineNumber) {
+  const sys::AtLocation here(kLocationConfigLine);
   if (!session.libConfigLines[lineNumber].empty()) return session.libConfigLines[lineNumber];
   const std::vector<std::string> lines =
       text::splitLines(sys::readWholeFile(session.libConfigPath), lineNumber);

@@ -9,12 +9,18 @@
 #include "brondex/input.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "system/failure.h"
 #include "system/files.h"
 #include "text/lines.h"
 
 namespace brondex {
 
+namespace {
+constexpr std::int32_t kLocationPager = 60400;
+}
+
 void showFile(std::string_view fileName) {
+  const sys::AtLocation here(kLocationPager);
   requireFile(fileName);
   for (const std::string& line : text::splitLines(sys::readWholeFile(fileName))) printText(line);
   pausePrompt();

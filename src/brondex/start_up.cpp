@@ -6,6 +6,7 @@
 
 #include "brondex/command_line.h"
 #include "brondex/config_line.h"
+#include "brondex/door_ended.h"
 #include "brondex/drop_files.h"
 #include "brondex/error_trap.h"
 #include "brondex/input.h"
@@ -29,7 +30,18 @@ namespace {
 constexpr char kDefaultBbsName[] = "The Tarnvel BBS";
 constexpr char kDefaultSysopName[] = "Your Sysop";
 constexpr std::size_t kDoorConfigLines = 5;
+constexpr int kMessageDosTooOld = 22;
 constexpr int kMessageNoCommandLine = 23;
+constexpr int kOldestDosVersion = 310;
+constexpr std::int16_t kShareRetries = 10;
+constexpr std::int16_t kShareRetryPause = 1;
+constexpr std::int16_t kFailureColour = 12;  // light red
+constexpr std::int16_t kToneHertz = 50;
+constexpr std::int32_t kToneTicks = 30;
+constexpr double kFailurePauseSeconds = 3.0;
+
+constexpr std::int32_t kLocationStartUp = 60100;
+constexpr std::int32_t kLocationDoorConfig = 60110;
 
 StandingLoader standingLoader = nullptr;
 
@@ -51,6 +63,7 @@ void readEnvironment() {
 }
 
 void readDoorConfigFile() {
+  const sys::AtLocation here(kLocationDoorConfig);
   requireFile(session.doorConfigPath);
   const std::vector<std::string> lines =
       text::splitLines(sys::readWholeFile(session.doorConfigPath), kDoorConfigLines);
@@ -60,12 +73,47 @@ void readDoorConfigFile() {
   session.sysopName = lines[2];
 }
 
+// Before the message file is found nothing can be said through it: these
+// failures show fixed texts and leave at once, without the closing screen.
+[[noreturn]] void failBeforeMessages(std::string_view firstLine, std::string_view secondLine,
+                                     double pauseSeconds) {
+  sys::Machine& machine = sys::machine();
+  machine.console.screen().setAttribute(sys::attributeOf(kFailureColour, 0));
+  machine.console.consoleWrite(std::string(firstLine) + "\r\n" + std::string(secondLine) + "\r\n");
+  machine.speaker.tone(kToneHertz, kToneTicks);
+  if (pauseSeconds > 0) delaySeconds(pauseSeconds);
+  machine.process.setExitCode(0);
+  throw DoorEnded{0};
+}
+
 // Before anything can be shown the door needs its message file, named by LIB.
 void locateMessageFile() {
   std::string lib = environmentValue("LIB");
-  if (!lib.empty() && lib.back() != '\\' && lib.back() != '/') lib.push_back('/');
+  if (lib.empty()) {
+    failBeforeMessages("Environment variable: LIB is missing!  Please see DOCS.",
+                       "In AUTOEXEC.BAT add: SET LIB=<LOCATION OF BRONDEX.TXT>", 0);
+  }
+  // Linux paths take "/", and the file layer reads "\\" as one too.
+  if (lib.back() != '\\' && lib.back() != '/') lib.push_back('/');
   session.libConfigPath = lib + session.libConfigPath;
   session.errorLogPath = lib + session.errorLogPath;
+}
+
+// Ends the door through the fatal exit, with no caller on the line yet.
+[[noreturn]] void fatalBeforeTheLine(int messageLine) {
+  session.ansiEnabled = 1;
+  session.soundEnabled = 1;
+  std::int16_t irq = 0;
+  sys::machine().line.open(0, irq, 0, 0, 0, 0, 0, 0);
+  fatalExit(configLine(messageLine));
+}
+
+void checkDosVersion() {
+  std::int16_t major = 0;
+  std::int16_t minor = 0;
+  sys::machine().process.dosVersion(major, minor);
+  if (major == 0) major = 1;
+  if (major * 100 + minor < kOldestDosVersion) fatalBeforeTheLine(kMessageDosTooOld);
 }
 
 void openCallerLine() {
@@ -127,6 +175,7 @@ void buildStatusLineTemplates() {
 }
 
 void doorStartUp() {
+  const sys::AtLocation here(kLocationStartUp);
   sys::Machine& machine = sys::machine();
   sys::TextScreen& screen = machine.console.screen();
   screen.setAttribute(sys::attributeOf(15, 0));
@@ -134,21 +183,24 @@ void doorStartUp() {
 
   setSessionDefaults();
   locateMessageFile();
+  checkDosVersion();
   machine.process.hookBreakKeys();
 
   session.startSeconds = sys::clockToSeconds(machine.clock.timeOfDay());
   seedRandom(static_cast<std::uint32_t>(session.startSeconds));
 
+  session.shareLoaded = machine.process.shareInstalled() ? 1 : 0;
+  if (session.shareLoaded == 1) machine.process.setShareRetry(kShareRetries, kShareRetryPause);
+  if (!fileExists(session.libConfigPath)) {
+    failBeforeMessages("File: BRONDEX.TXT is missing!  Please see SYSOP.DOC.",
+                       "Put BRONDEX.TXT in AUTOEXEC.BAT's <SET LIB=> directory.",
+                       kFailurePauseSeconds);
+  }
+
   readEnvironment();
   const std::vector<std::string> words = splitCommandLine(machine.process.commandTail());
   session.doorConfigPath = words.empty() ? std::string() : words.front();
-  if (session.doorConfigPath.empty()) {
-    session.ansiEnabled = 1;
-    session.soundEnabled = 1;
-    std::int16_t irq = 0;
-    machine.line.open(0, irq, 0, 0, 0, 0, 0, 0);
-    fatalExit(configLine(kMessageNoCommandLine));
-  }
+  if (session.doorConfigPath.empty()) fatalBeforeTheLine(kMessageNoCommandLine);
   session.doorConfigPath = replacePathPlaceholders(session.doorConfigPath);
   session.readDropFile = 1;
   session.colourChoice = -1;

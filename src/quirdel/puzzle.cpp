@@ -53,7 +53,7 @@ PuzzleState puzzle;
 std::string puzzleFilePath() { return brondex::session.programBaseName + ".DAT"; }
 
 void drawPuzzle() {
-  sys::markLocation(kLocationDrawPuzzle);
+  const sys::AtLocation here(kLocationDrawPuzzle);
   const std::string records = sys::readWholeFile(puzzleFilePath());
   const std::size_t count = records.size() / kRecordBytes;
   if (count == 0) sys::raise(sys::kErrorInputPastEnd);

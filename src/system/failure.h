@@ -42,4 +42,19 @@ std::int32_t currentLocation() noexcept;
 
 [[noreturn]] void raise(std::int16_t errorNumber);
 
+// Marks a location for the life of an operation. On a normal return the
+// caller's location comes back; while a failure unwinds, the operation's
+// location stays for the trap to report.
+class AtLocation {
+ public:
+  explicit AtLocation(std::int32_t location) noexcept;
+  ~AtLocation();
+  AtLocation(const AtLocation&) = delete;
+  AtLocation& operator=(const AtLocation&) = delete;
+
+ private:
+  std::int32_t previous_;
+  int failuresInFlight_;
+};
+
 }  // namespace sys

@@ -74,6 +74,10 @@ class Process {
   // line event arrives, or until the clock reaches its next whole second.
   virtual void releaseTimeSlice() = 0;
   virtual bool multitaskerPresentCheck() = 0;
+  // The operating system's version as DOS reported it; the door needs 3.10.
+  virtual void dosVersion(std::int16_t& major, std::int16_t& minor) = 0;
+  virtual bool shareInstalled() = 0;
+  virtual void setShareRetry(std::int16_t retries, std::int16_t pause) = 0;
   virtual std::string environment(std::string_view name) = 0;
   virtual std::string commandTail() = 0;
 };

@@ -76,6 +76,12 @@ class ScriptedMachine final : public sys::Clock,
 
   void setEnvironment(std::string_view name, std::string_view value);
   void setCommandTail(std::string_view tail) { commandTail_ = tail; }
+  void setDosVersion(std::int16_t major, std::int16_t minor) {
+    dosMajor_ = major;
+    dosMinor_ = minor;
+  }
+  std::int16_t shareRetries() const { return shareRetries_; }
+  std::int16_t sharePause() const { return sharePause_; }
 
   struct Tone {
     std::int16_t hertz;
@@ -121,6 +127,15 @@ class ScriptedMachine final : public sys::Clock,
   std::int16_t exitCode() const override { return exitCode_; }
   void releaseTimeSlice() override;
   bool multitaskerPresentCheck() override { return true; }
+  void dosVersion(std::int16_t& major, std::int16_t& minor) override {
+    major = dosMajor_;
+    minor = dosMinor_;
+  }
+  bool shareInstalled() override { return true; }
+  void setShareRetry(std::int16_t retries, std::int16_t pause) override {
+    shareRetries_ = retries;
+    sharePause_ = pause;
+  }
   std::string environment(std::string_view name) override;
   std::string commandTail() override { return commandTail_; }
 
@@ -180,6 +195,10 @@ class ScriptedMachine final : public sys::Clock,
   std::int16_t exitCode_ = 255;
   int timeSlices_ = 0;
   int quietWaits_ = 0;  // time slices given up since the last output
+  std::int16_t dosMajor_ = 6;
+  std::int16_t dosMinor_ = 22;
+  std::int16_t shareRetries_ = 0;
+  std::int16_t sharePause_ = 0;
 };
 
 }  // namespace scripted
