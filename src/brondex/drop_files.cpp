@@ -1,58 +1,310 @@
+// The drop-file readers. The BBS that starts the door leaves a small file
+// describing the caller and the line; its name alone tells which BBS package
+// wrote it. PCBoard's PCBOARD.SYS (and AUNTIE.SYS, which copies its layout)
+// is read by byte position; the eight text formats are numbered lines,
+// described below as tables of {line, field, rule}. Each format may end with
+// closing rules that settle fields from one another (no speed means no port).
 #include "brondex/drop_files.h"
 
+#include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "brondex/error_trap.h"
 #include "brondex/session.h"
 #include "brondex/stored_numbers.h"
+#include "system/failure.h"
 #include "system/files.h"
 #include "text/bytes.h"
 #include "text/lines.h"
+#include "text/numbers.h"
+#include "text/wildcard_name_match.h"
 
 namespace brondex {
 namespace {
 
-// The number formed by the 4th character alone: COM2 gives 2, LOCAL 0.
-std::int16_t digitAt4(std::string_view line) {
-  return line.size() >= 4 ? int16Value(line.substr(3, 1)) : 0;
+// Where a numbered line goes. kMarker is a value that only the format's
+// closing rule reads (CALLINFO.BBS's local line, CHAIN.TXT's remote flag).
+enum class Field {
+  kCallerName,
+  kNodeNumber,
+  kSecondsAllowed,
+  kComPort,
+  kBaudRate,
+  kAnsiEnabled,
+  kMarker
+};
+
+enum class Rule {
+  kNumber,     // numeric value, stored into the field's width
+  kMinutes,    // numeric value with its fraction, times 60, into seconds
+  kSeconds,    // numeric value, already in seconds
+  kDigitAt4,   // the number formed by the 4th character alone: COM2 and COM2: give 2
+  kPosition,   // 1-based position of the marker text (then of the fallback), 0 when absent
+  kWholeLine,  // the line as read
+  kLastName,   // the name so far, a blank and the line
+};
+
+struct LineRule {
+  std::size_t line;
+  Field field;
+  Rule rule;
+  std::string_view marker = {};
+  std::string_view fallbackMarker = {};
+};
+
+// Columns: line number, field, rule, marker text, fallback marker text.
+constexpr LineRule kDoorSys[] = {
+    {1, Field::kComPort, Rule::kDigitAt4},
+    {2, Field::kBaudRate, Rule::kNumber},
+    {4, Field::kNodeNumber, Rule::kNumber},
+    {10, Field::kCallerName, Rule::kWholeLine},
+    {18, Field::kSecondsAllowed, Rule::kSeconds},
+    // "GR" for ANSI graphics; RIP terminals can show ANSI too.
+    {20, Field::kAnsiEnabled, Rule::kPosition, "GR", "RIP"},
+};
+
+constexpr LineRule kCallInfoBbs[] = {
+    {1, Field::kCallerName, Rule::kWholeLine},
+    {2, Field::kBaudRate, Rule::kNumber},  // a speed code, translated when closing
+    {5, Field::kSecondsAllowed, Rule::kMinutes},
+    {6, Field::kAnsiEnabled, Rule::kPosition, "COLOR"},
+    {28, Field::kMarker, Rule::kPosition, "LOCAL"},
+    {29, Field::kComPort, Rule::kDigitAt4},
+    {35, Field::kNodeNumber, Rule::kNumber},
+};
+
+constexpr LineRule kSfDoorsDat[] = {
+    {2, Field::kCallerName, Rule::kWholeLine},
+    {5, Field::kBaudRate, Rule::kNumber},
+    {6, Field::kComPort, Rule::kNumber},
+    {7, Field::kSecondsAllowed, Rule::kMinutes},
+    {10, Field::kAnsiEnabled, Rule::kPosition, "TRUE"},
+    {24, Field::kNodeNumber, Rule::kNumber},
+};
+
+// Names no port and no node: those keep what the environment and the
+// command line gave.
+constexpr LineRule kUserInfoDat[] = {
+    {1, Field::kCallerName, Rule::kWholeLine},
+    {2, Field::kBaudRate, Rule::kNumber},
+    {4, Field::kAnsiEnabled, Rule::kPosition, "Y"},
+    {8, Field::kSecondsAllowed, Rule::kMinutes},
+};
+
+constexpr LineRule kTriBbsSys[] = {
+    {2, Field::kCallerName, Rule::kWholeLine},   {6, Field::kAnsiEnabled, Rule::kPosition, "Y"},
+    {7, Field::kSecondsAllowed, Rule::kMinutes}, {11, Field::kNodeNumber, Rule::kNumber},
+    {12, Field::kComPort, Rule::kNumber},        {13, Field::kBaudRate, Rule::kNumber},
+};
+
+constexpr LineRule kChainTxt[] = {
+    {3, Field::kCallerName, Rule::kWholeLine},    {14, Field::kAnsiEnabled, Rule::kNumber},
+    {15, Field::kMarker, Rule::kNumber},  // 1 for a remote caller
+    {16, Field::kSecondsAllowed, Rule::kSeconds}, {20, Field::kBaudRate, Rule::kNumber},
+    {21, Field::kComPort, Rule::kNumber},
+};
+
+constexpr LineRule kDorInfoDef[] = {
+    {4, Field::kComPort, Rule::kDigitAt4},
+    {5, Field::kBaudRate, Rule::kNumber},  // "2400 BAUD,N,8,1" reads as 2400
+    {7, Field::kCallerName, Rule::kWholeLine},
+    {8, Field::kCallerName, Rule::kLastName},
+    {10, Field::kAnsiEnabled, Rule::kNumber},
+    {12, Field::kSecondsAllowed, Rule::kMinutes},
+};
+
+constexpr LineRule kJumperDat[] = {
+    {3, Field::kCallerName, Rule::kWholeLine},
+    {8, Field::kSecondsAllowed, Rule::kSeconds},
+    {9, Field::kComPort, Rule::kNumber},
+    {10, Field::kBaudRate, Rule::kNumber},
+    {15, Field::kAnsiEnabled, Rule::kPosition, "TRUE"},
+};
+
+double ruleValue(const LineRule& rule, std::string_view line) {
+  switch (rule.rule) {
+    case Rule::kNumber:
+    case Rule::kSeconds: return text::numericValue(line);
+    case Rule::kMinutes: return text::numericValue(line) * 60.0;
+    case Rule::kDigitAt4: return line.size() >= 4 ? text::numericValue(line.substr(3, 1)) : 0.0;
+    case Rule::kPosition: {
+      int at = text::positionOf(line, rule.marker);
+      if (at == 0 && !rule.fallbackMarker.empty()) at = text::positionOf(line, rule.fallbackMarker);
+      return at;
+    }
+    case Rule::kWholeLine:
+    case Rule::kLastName: break;
+  }
+  return 0.0;
 }
 
-void splitDropFilePath() {
-  const std::string& path = session.dropFilePath;
-  std::size_t nameStart = path.find_last_of("\\/");
-  if (nameStart == std::string::npos) {
-    nameStart = path.find(':');
+void applyLine(const LineRule& rule, std::string_view line, std::int16_t& marker) {
+  if (rule.rule == Rule::kWholeLine) {
+    session.callerName = line;
+    return;
   }
-  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-  session.dropFileDir = path.substr(0, nameStart);
-  session.dropFileName = path.substr(nameStart);
+  if (rule.rule == Rule::kLastName) {
+    session.callerName += ' ';
+    session.callerName += line;
+    return;
+  }
+  const double value = ruleValue(rule, line);
+  switch (rule.field) {
+    case Field::kNodeNumber: session.nodeNumber = storeInt16(value); break;
+    case Field::kSecondsAllowed: session.secondsAllowed = storeInt32(value); break;
+    case Field::kComPort: session.comPort = storeInt16(value); break;
+    case Field::kBaudRate: session.baudRate = storeInt32(value); break;
+    case Field::kAnsiEnabled: session.ansiEnabled = storeInt16(value); break;
+    case Field::kMarker: marker = storeInt16(value); break;
+    case Field::kCallerName: break;
+  }
 }
 
-// DOOR.SYS, the numbered-line format most BBS packages write.
-void readDoorSys(const std::vector<std::string>& lines) {
-  auto line = [&](std::size_t n) -> const std::string* {
-    return n <= lines.size() ? &lines[n - 1] : nullptr;
-  };
-  if (const std::string* l = line(1)) session.comPort = digitAt4(*l);
-  if (const std::string* l = line(2)) session.baudRate = int32Value(*l);
-  if (const std::string* l = line(4)) session.nodeNumber = int16Value(*l);
-  if (const std::string* l = line(10)) session.callerName = *l;
-  if (const std::string* l = line(18)) session.secondsAllowed = int32Value(*l);
-  if (const std::string* l = line(20)) {
-    int at = text::positionOf(*l, "GR");
-    if (at == 0) at = text::positionOf(*l, "RIP");
-    session.ansiEnabled = static_cast<std::int16_t>(at);
+// A file shorter than a listed line leaves that field as it was.
+std::int16_t readNumberedLines(std::span<const LineRule> rules, std::string_view bytes) {
+  const std::vector<std::string> lines = text::splitLines(bytes);
+  std::int16_t marker = 0;
+  for (const LineRule& rule : rules) {
+    if (rule.line <= lines.size()) applyLine(rule, lines[rule.line - 1], marker);
   }
+  return marker;
+}
+
+// PCBOARD.SYS positions are 1-based. A text field past the end of the file
+// reads as empty; a byte read for its value must be there (error 5, as
+// reading a missing byte's code was an illegal function call).
+std::string_view bytesAt(std::string_view bytes, std::size_t first, std::size_t count) {
+  if (first > bytes.size()) return {};
+  return bytes.substr(first - 1, count);
+}
+
+unsigned char byteAt(std::string_view bytes, std::size_t position) {
+  if (position > bytes.size()) sys::raise(sys::kErrorIllegalFunctionCall);
+  return static_cast<unsigned char>(bytes[position - 1]);
+}
+
+void readPcboardSys(std::string_view bytes) {
+  const std::string_view graphics = bytesAt(bytes, 12, 1);
+  session.ansiEnabled = graphics == "Y" || graphics == "R" ? 1 : 0;
+  // Five bytes of speed; a local login writes "Local", which reads as 0.
+  session.baudRate = int32Value(bytesAt(bytes, 19, 5));
+  std::string_view name = bytesAt(bytes, 85, 25);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  session.callerName = name;
+  // Minutes allowed as a signed little-endian 16-bit integer.
+  const auto minutes = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(byteAt(bytes, 110) | (byteAt(bytes, 111) << 8)));
+  session.secondsAllowed = std::int32_t{minutes} * 60;
+  // The node as a binary byte, where a blank stands for node 1.
+  const unsigned char node = byteAt(bytes, 112);
+  session.nodeNumber = static_cast<std::int16_t>(node == ' ' ? 1 : node);
+  session.comPort = int16Value(bytesAt(bytes, 126, 1));
+}
+
+void clearPortWithoutSpeed() {
+  if (session.baudRate == 0) session.comPort = 0;
+}
+
+void closeSpeedOnly(std::int16_t) { clearPortWithoutSpeed(); }
+
+// Wildcat!'s CALLINFO.BBS writes a code for the speed rather than the speed.
+constexpr std::int32_t kCallInfoSpeeds[] = {2400, 300, 1200, 9600, 19200};
+
+void closeCallInfoBbs(std::int16_t localMarker) {
+  if (localMarker == 1) session.comPort = 0;
+  const std::int32_t code = session.baudRate;
+  session.baudRate = code >= 0 && code < std::ssize(kCallInfoSpeeds) ? kCallInfoSpeeds[code] : 0;
+}
+
+// CHAIN.TXT (WWIV) knows no node; its remote flag decides local operation.
+void closeChainTxt(std::int16_t remoteMarker) {
+  session.nodeNumber = 1;
+  if (remoteMarker == 0) session.comPort = 0;
+}
+
+// DORINFOn.DEF carries its node in its name: the character in front of
+// ".DEF", so DORINFOA.DEF gives node 0.
+void closeDorInfoDef(std::int16_t) {
+  const std::string& name = session.dropFileName;
+  session.nodeNumber =
+      name.size() >= 5 ? int16Value(std::string_view(name).substr(name.size() - 5, 1)) : 0;
+  if (session.ansiEnabled > 1) session.ansiEnabled = 0;
+  clearPortWithoutSpeed();
+}
+
+// JUMPERnn.DAT carries its node in the two characters after JUMPER.
+void closeJumperDat(std::int16_t) {
+  const std::string_view name = session.dropFileName;
+  session.nodeNumber = name.size() > 6 ? int16Value(name.substr(6, 2)) : 0;
+  if (session.nodeNumber == 0) session.nodeNumber = 1;
+}
+
+enum class Match { kEqual, kPattern };
+enum class Layout { kFixedBytes, kNumberedLines };
+
+struct Format {
+  std::string_view name;
+  Match match;
+  Layout layout;
+  std::span<const LineRule> lines;
+  void (*close)(std::int16_t marker);
+};
+
+// In the order they are tried; the first name that matches decides.
+constexpr Format kFormats[] = {
+    {"PCBOARD.SYS", Match::kEqual, Layout::kFixedBytes, {}, closeSpeedOnly},
+    {"AUNTIE.SYS", Match::kEqual, Layout::kFixedBytes, {}, closeSpeedOnly},
+    {"DOOR.SYS", Match::kEqual, Layout::kNumberedLines, kDoorSys, nullptr},
+    {"CALLINFO.BBS", Match::kEqual, Layout::kNumberedLines, kCallInfoBbs, closeCallInfoBbs},
+    {"SFDOORS.DAT", Match::kEqual, Layout::kNumberedLines, kSfDoorsDat, closeSpeedOnly},
+    {"USERINFO.DAT", Match::kEqual, Layout::kNumberedLines, kUserInfoDat, closeSpeedOnly},
+    {"TRIBBS.SYS", Match::kEqual, Layout::kNumberedLines, kTriBbsSys, nullptr},
+    {"CHAIN.TXT", Match::kEqual, Layout::kNumberedLines, kChainTxt, closeChainTxt},
+    {"DORINFO?.DEF", Match::kPattern, Layout::kNumberedLines, kDorInfoDef, closeDorInfoDef},
+    {"JUMPER??.DAT", Match::kPattern, Layout::kNumberedLines, kJumperDat, closeJumperDat},
+};
+
+const Format* formatNamed(std::string_view name) {
+  for (const Format& format : kFormats) {
+    const bool matches = format.match == Match::kEqual
+                             ? name == format.name
+                             : text::wildcardNameMatch(format.name, name) == -1;
+    if (matches) return &format;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
+DropFilePathParts splitDropFilePath(std::string_view path) {
+  std::size_t nameStart = path.find_last_of("\\/");
+  if (nameStart == std::string_view::npos) nameStart = path.find(':');
+  nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+  return {std::string(path.substr(0, nameStart)), std::string(path.substr(nameStart))};
+}
+
 void readDropFile() {
   requireFile(session.dropFilePath);
-  splitDropFilePath();
+  DropFilePathParts parts = splitDropFilePath(session.dropFilePath);
+  session.dropFileDir = std::move(parts.dir);
+  session.dropFileName = std::move(parts.name);
+  const Format* format = formatNamed(session.dropFileName);
+  // Opened even when the name is of no known format, so a file that cannot
+  // be read fails alike whatever its name.
   const std::string bytes = sys::readWholeFile(session.dropFilePath);
-  if (session.dropFileName == "DOOR.SYS") readDoorSys(text::splitLines(bytes));
+  if (format == nullptr) return;
+  std::int16_t marker = 0;
+  if (format->layout == Layout::kFixedBytes) {
+    readPcboardSys(bytes);
+  } else {
+    marker = readNumberedLines(format->lines, bytes);
+  }
+  if (format->close != nullptr) format->close(marker);
 }
 
 }  // namespace brondex

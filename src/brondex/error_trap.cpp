@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brondex/config_line.h"
+#include "brondex/door_ended.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
 #include "brondex/watchdog.h"
@@ -27,6 +28,8 @@ constexpr std::int16_t kDescribedErrors[] = {
     20, 24, 25, 26, 27, 29, 30, 33, 35, 37, 38, 40, 50, 51, 52, 53, 54, 55,
     56, 57, 58, 59, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
 };
+
+FatalMessageReporter fatalReporter = nullptr;
 
 std::string headOf(const sys::Failure& failure) {
   return "Error " + std::to_string(failure.errorNumber()) + " in Line " +
@@ -74,7 +77,16 @@ std::int16_t errorNumberFor(const std::exception& failure) {
   return sys::kErrorIllegalFunctionCall;
 }
 
+void setFatalMessageReporter(FatalMessageReporter reporter) { fatalReporter = reporter; }
+
+void reportFatalIfChecking(std::string_view message) {
+  if (fatalReporter == nullptr) return;
+  fatalReporter(message);
+  throw DoorEnded{0};
+}
+
 void fatalExit(std::string_view message) {
+  reportFatalIfChecking(message);
   sys::Machine& machine = sys::machine();
   sys::TextScreen& screen = machine.console.screen();
   screen.clearWindow();

@@ -30,6 +30,14 @@ template <typename Operations>
 // Cleared screen, tone, the message in blinking white, 3 seconds, endDoor.
 [[noreturn]] void fatalExit(std::string_view message);
 
+// A sysop checking an installation wants the message a failure would show,
+// not the door's screens: with a reporter set, fatal messages go to it and
+// the door ends at once.
+using FatalMessageReporter = void (*)(std::string_view message);
+void setFatalMessageReporter(FatalMessageReporter reporter);
+// Hands the message to the reporter and ends the door, when one is set.
+void reportFatalIfChecking(std::string_view message);
+
 // A missing file ends the door with message 24 naming it.
 void requireFile(std::string_view path);
 

@@ -77,6 +77,7 @@ void readDoorConfigFile() {
 // failures show fixed texts and leave at once, without the closing screen.
 [[noreturn]] void failBeforeMessages(std::string_view firstLine, std::string_view secondLine,
                                      double pauseSeconds) {
+  reportFatalIfChecking(std::string(firstLine) + "\n" + std::string(secondLine));
   sys::Machine& machine = sys::machine();
   machine.console.screen().setAttribute(sys::attributeOf(kFailureColour, 0));
   machine.console.consoleWrite(std::string(firstLine) + "\r\n" + std::string(secondLine) + "\r\n");
@@ -174,7 +175,7 @@ void buildStatusLineTemplates() {
   }
 }
 
-void doorStartUp() {
+void readStartUpSettings() {
   const sys::AtLocation here(kLocationStartUp);
   sys::Machine& machine = sys::machine();
   sys::TextScreen& screen = machine.console.screen();
@@ -227,6 +228,11 @@ void doorStartUp() {
     session.ansiEnabled = static_cast<std::int16_t>(std::abs(session.colourChoice));
     session.soundEnabled = static_cast<std::int16_t>(std::abs(session.soundChoice));
   }
+}
+
+void doorStartUp() {
+  readStartUpSettings();
+  const sys::AtLocation here(kLocationStartUp);
   openCallerLine();
 
   session.scoreFilePath = session.programBaseName + ".SCR";

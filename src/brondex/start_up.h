@@ -10,6 +10,11 @@ namespace brondex {
 
 void doorStartUp();
 
+// The start-up's reading steps alone: defaults, environment, command line,
+// BRONDEX.TXT, the door configuration file and the drop file, up to the
+// local-mode rule. No port is opened and nothing is drawn.
+void readStartUpSettings();
+
 // The score keeper sits above the library, so the program hands the start-up
 // the operation that loads the caller's stored standing near its end.
 using StandingLoader = void (*)();

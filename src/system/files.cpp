@@ -1,9 +1,13 @@
 #include "system/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "system/failure.h"
 
@@ -28,12 +32,68 @@ class Descriptor {
 
 }  // namespace
 
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of `directory` that is `name` but for case; the first in sorted
+// order when several are, so the choice does not depend on the directory.
+std::string entryIgnoringCase(const std::string& directory, std::string_view name) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return "";
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (sameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  if (matches.empty()) return "";
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+}  // namespace
+
+// DOS names ignore case, and the door upper-cases the paths it reads from its
+// configuration; a Linux file system does not. A name that does not exist as
+// written is looked up one component at a time without regard to case.
 std::string hostPath(std::string_view path) {
   std::string host(path);
-  for (char& c : host) {
-    if (c == '\\') c = '/';
+  std::replace(host.begin(), host.end(), '\\', '/');
+  if (host.empty() || exists(host)) return host;
+
+  std::string resolved = host.front() == '/' ? "/" : "";
+  std::size_t start = host.front() == '/' ? 1 : 0;
+  while (start <= host.size()) {
+    const std::size_t slash = std::min(host.find('/', start), host.size());
+    const std::string_view component = std::string_view(host).substr(start, slash - start);
+    if (!component.empty()) {
+      const std::string directory = resolved;
+      std::string candidate = directory + std::string(component);
+      if (!exists(candidate)) {
+        const std::string found = entryIgnoringCase(directory, component);
+        if (found.empty()) return directory + host.substr(start);
+        candidate = directory + found;
+      }
+      resolved = candidate;
+      if (slash < host.size()) resolved += '/';
+    }
+    start = slash + 1;
   }
-  return host;
+  return resolved;
 }
 
 bool fileCanBeOpened(std::string_view path) {

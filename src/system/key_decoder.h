@@ -1,0 +1,47 @@
+// The sysop's keyboard as the door reads it: bytes from a terminal in raw
+// mode turned into keys in the PC form, one byte for an ordinary key or the
+// byte 0 and the PC scan code for an extended key. Knows the function,
+// cursor and editing keys of xterm, the Linux console, screen/tmux and rxvt
+// (with and without modifiers), the keypad in application mode, and Alt as
+// ESC before the key. Bytes may arrive split anywhere; the decoder is given
+// the time of each call and never reads a clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+class KeyDecoder {
+ public:
+  // How long an ESC with nothing complete after it waits before it counts as
+  // the Escape key, counted from the latest byte that arrived. Terminals write
+  // a whole sequence at once, but an SSH link to the sysop's terminal can
+  // split one between packets; 100 ms covers that and still feels immediate.
+  static constexpr std::int64_t kEscapeDelayMicros = 100'000;
+
+  // Raw bytes as read from the terminal at time nowMicros.
+  void feed(std::string_view bytes, std::int64_t nowMicros);
+
+  // The next key: "" when none is ready, else one byte or "\0" + scan code.
+  std::string next(std::int64_t nowMicros);
+
+  // When the partial sequence now waiting turns into a lone ESC (the key is
+  // released by next() at that time or later); empty when nothing waits.
+  std::optional<std::int64_t> deadline() const;
+
+ private:
+  // Decodes the waiting bytes into keys; with escapeDelayPassed an unfinished
+  // sequence is given up instead of waited for.
+  void decode(bool escapeDelayPassed);
+  bool escapeDelayPassed(std::int64_t nowMicros) const;
+
+  std::string input_;
+  std::deque<std::string> keys_;
+  std::int64_t lastByteMicros_ = 0;
+};
+
+}  // namespace sys

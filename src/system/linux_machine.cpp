@@ -1,0 +1,184 @@
+#include "system/linux_machine.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "system/signals.h"
+#include "system/terminal_console.h"
+
+namespace sys {
+namespace {
+
+constexpr std::int16_t kReportedDosMajor = 7;
+constexpr std::int16_t kReportedDosMinor = 10;
+
+std::string localTimeText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+void sleepUntil(std::int64_t monotonicMicrosTarget) {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(monotonicMicrosTarget / 1'000'000);
+  until.tv_nsec = static_cast<long>(monotonicMicrosTarget % 1'000'000) * 1000;
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+class LinuxClock final : public Clock {
+ public:
+  LinuxClock(TerminalConsole& console, bool noWaiting)
+      : console_(console), start_(monotonicMicros()), noWaiting_(noWaiting) {}
+
+  std::uint32_t timerTicks() override {
+    return static_cast<std::uint32_t>((monotonicMicros() - start_) * 182 / 10'000'000);
+  }
+
+  // Sleeps until the tick counter has changed `ticks` times, never spins.
+  void waitTicks(std::int32_t ticks) override {
+    if (ticks <= 0 || noWaiting_) return;
+    console_.present();
+    const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
+    sleepUntil(start_ + (target * 10'000'000 + 181) / 182);
+  }
+
+  std::string timeOfDay() override { return localTimeText("%H:%M:%S"); }
+  std::string date() override { return localTimeText("%m-%d-%Y"); }
+
+ private:
+  TerminalConsole& console_;
+  std::int64_t start_;
+  bool noWaiting_;
+};
+
+// The caller's line until the transports for serial ports, standard I/O and
+// sockets are in: a local session needs none, and a port the door cannot
+// drive reads as a lost carrier, so the door ends at once instead of running
+// with nobody on the line.
+class NoLine final : public SerialKit {
+ public:
+  void open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t, std::int16_t,
+            std::int32_t, std::int16_t, std::int16_t) override {
+    unavailable_ = port != 0;
+  }
+  void setCarrierWatch(std::int16_t) override {}
+  bool carrierLost() override { return unavailable_ || signals::hangUpReceived(); }
+  bool byteWaiting() override { return false; }
+  std::uint8_t readByte() override { return 0; }
+  void sendString(std::string_view) override {}
+  void purgeReceive() override {}
+  void setDtr(bool) override {}
+  void close() override { unavailable_ = false; }
+
+ private:
+  bool unavailable_ = false;
+};
+
+class LinuxProcess final : public Process, public Speaker {
+ public:
+  LinuxProcess(TerminalConsole& console, Clock& clock, std::vector<std::string> arguments,
+               bool noWaiting)
+      : console_(console), clock_(clock), noWaiting_(noWaiting) {
+    for (const std::string& argument : arguments) {
+      if (!commandTail_.empty()) commandTail_ += ' ';
+      commandTail_ += argument;
+    }
+  }
+
+  void hookBreakKeys() override { signals::setBreakKeysHooked(true); }
+  void releaseBreakKeys() override { signals::setBreakKeysHooked(false); }
+  void setExitCode(std::int16_t code) override { exitCode_ = code; }
+  std::int16_t exitCode() const override { return exitCode_; }
+
+  void releaseTimeSlice() override {
+    if (noWaiting_) return;
+    console_.present();
+    pollfd waits[2]{};
+    nfds_t count = 0;
+    if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
+    if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
+    ::poll(waits, count, timeoutMillis());
+    signals::drain();
+  }
+
+  bool multitaskerPresentCheck() override { return true; }
+  void dosVersion(std::int16_t& major, std::int16_t& minor) override {
+    major = kReportedDosMajor;
+    minor = kReportedDosMinor;
+  }
+  bool shareInstalled() override { return true; }
+  void setShareRetry(std::int16_t, std::int16_t) override {}
+
+  std::string environment(std::string_view name) override {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value == nullptr ? std::string() : std::string(value);
+  }
+  std::string commandTail() override { return commandTail_; }
+
+  // There is no PC speaker: the terminal's bell stands in for tones and beeps.
+  void tone(std::int16_t, std::int32_t ticks) override {
+    beep();
+    clock_.waitTicks(ticks);
+  }
+  void beep() override { console_.ringTerminalBell(); }
+
+ private:
+  // Until the next whole second of the clock, the watchdog's resolution, or
+  // sooner when a partial escape sequence must be released.
+  int timeoutMillis() const {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int millis = static_cast<int>(1000 - now.tv_nsec / 1'000'000);
+    if (const auto deadline = console_.keyDeadlineMicros()) {
+      const std::int64_t untilDeadline = (*deadline - monotonicMicros() + 999) / 1000;
+      if (untilDeadline < millis) millis = static_cast<int>(untilDeadline < 0 ? 0 : untilDeadline);
+    }
+    return millis;
+  }
+
+  TerminalConsole& console_;
+  Clock& clock_;
+  std::string commandTail_;
+  std::int16_t exitCode_ = 0;
+  bool noWaiting_;
+};
+
+}  // namespace
+
+struct LinuxMachine::Parts {
+  Parts(std::vector<std::string> arguments, Options options)
+      : console(options.useTerminal),
+        clock(console, options.noWaiting),
+        process(console, clock, std::move(arguments), options.noWaiting),
+        machine{clock, console, console, line, process, process} {}
+  TerminalConsole console;
+  LinuxClock clock;
+  NoLine line;
+  LinuxProcess process;
+  Machine machine;
+};
+
+LinuxMachine::LinuxMachine(std::vector<std::string> arguments, Options options)
+    : parts_(std::make_unique<Parts>(std::move(arguments), options)) {
+  signals::install(nullptr);
+  installMachine(&parts_->machine);
+}
+
+LinuxMachine::~LinuxMachine() {
+  installMachine(nullptr);
+  restoreTerminal();
+}
+
+Machine& LinuxMachine::machine() { return parts_->machine; }
+
+void LinuxMachine::restoreTerminal() { parts_->console.restore(); }
+
+}  // namespace sys

@@ -1,0 +1,154 @@
+#include "system/terminal_console.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <ctime>
+
+#include "system/cp437.h"
+#include "system/signals.h"
+
+namespace sys {
+namespace {
+
+// PC colour index 0-7 (black, blue, green, cyan, red, magenta, brown, grey)
+// to the curses colour number.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The sysop's terminal settings, kept for the signal path, which may not call
+// into ncurses.
+termios savedTerminal{};
+bool terminalSaved = false;
+
+void restoreFromSignal() {
+  if (!terminalSaved) return;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  static constexpr char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+}
+
+}  // namespace
+
+std::int64_t monotonicMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+TerminalConsole::TerminalConsole(bool useTerminal) {
+  if (!useTerminal || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
+  if (::tcgetattr(STDIN_FILENO, &savedTerminal) == 0) terminalSaved = true;
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  if (terminal == nullptr) return;
+  terminal_ = terminal;
+  drawing_ = true;
+  signals::install(restoreFromSignal);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    manyColours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    const int foregrounds = manyColours_ ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < foregrounds; ++fg) {
+        const short curses = static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0));
+        init_pair(static_cast<short>(bg * foregrounds + fg + 1), curses, kCursesColour[bg]);
+      }
+    }
+  }
+  ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+}
+
+TerminalConsole::~TerminalConsole() { restore(); }
+
+void TerminalConsole::restore() {
+  if (!drawing_) return;
+  drawing_ = false;
+  ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
+  endwin();
+  delscreen(static_cast<SCREEN*>(terminal_));
+  terminal_ = nullptr;
+}
+
+void TerminalConsole::ringTerminalBell() {
+  if (drawing_) beep();
+}
+
+void TerminalConsole::present() {
+  if (!drawing_) return;
+  if (signals::takeResize()) {
+    endwin();
+    refresh();
+    drawnRevision_ = ~std::uint64_t{0};
+  }
+  if (screen().revision() == drawnRevision_) return;
+  drawAll();
+  drawnRevision_ = screen().revision();
+}
+
+void TerminalConsole::drawAll() {
+  const TextScreen& model = screen();
+  const int foregrounds = manyColours_ ? 16 : 8;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    // In 40-column mode the right half of the terminal is blank.
+    for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
+      const Cell& cell = col <= model.width() ? model.cell(row, col) : Cell{' ', 0x07};
+      const int fg = cell.attr & 0x0F;
+      const int bg = (cell.attr >> 4) & 0x07;
+      attr_t attributes = A_NORMAL;
+      if (cell.attr & 0x80) attributes |= A_BLINK;
+      if (!manyColours_ && fg >= 8) attributes |= A_BOLD;
+      const short pair = has_colors() ? static_cast<short>(bg * foregrounds + (fg % foregrounds) + 1) : 0;
+      wchar_t glyph[2] = {L' ', L'\0'};
+      const char32_t point = cp437ToUnicode(cell.ch);
+      if (utf8_ && point >= 32) {
+        glyph[0] = static_cast<wchar_t>(point);
+      } else if (cell.ch >= 32 && cell.ch < 127) {
+        glyph[0] = static_cast<wchar_t>(cell.ch);
+      } else if (cell.ch != 0 && cell.ch != 255) {
+        glyph[0] = L'?';
+      }
+      cchar_t shown{};
+      setcchar(&shown, glyph, attributes, pair, nullptr);
+      mvadd_wch(row - 1, col - 1, &shown);
+    }
+  }
+  const CursorPosition cursor = model.cursor();
+  move(cursor.row - 1, cursor.col - 1);
+  curs_set(model.cursorVisible() ? 1 : 0);
+  refresh();
+}
+
+void TerminalConsole::readWaitingBytes() {
+  if (!drawing_) return;
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) break;
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), monotonicMicros());
+  }
+}
+
+std::string TerminalConsole::readKey() {
+  // The BBS asks the door to end with SIGTERM: it leaves as if the sysop had
+  // pressed Alt-X, through the closing screen.
+  if (signals::terminateReceived() && !hotKeySent_) {
+    hotKeySent_ = true;
+    return std::string("\0-", 2);
+  }
+  readWaitingBytes();
+  return decoder_.next(monotonicMicros());
+}
+
+}  // namespace sys

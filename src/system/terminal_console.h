@@ -1,0 +1,56 @@
+// The sysop's terminal as the door's local PC screen and keyboard. The screen
+// model is drawn with ncurses (code page 437 glyphs as their Unicode
+// equivalents, the 16 PC colours and blink) whenever the door waits; keys are
+// read raw and decoded into the PC form. Without a terminal of its own
+// (standard output or input is not a tty) the model is still kept, nothing is
+// drawn and no keys are read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "system/key_decoder.h"
+#include "system/local_console.h"
+#include "system/machine.h"
+
+namespace sys {
+
+class TerminalConsole final : public LocalConsole, public LocalKeyboard {
+ public:
+  // Without `useTerminal` the model is kept and nothing is drawn or read.
+  explicit TerminalConsole(bool useTerminal);
+  ~TerminalConsole() override;
+
+  bool drawing() const { return drawing_; }
+  // Brings the sysop's terminal up to date with the model.
+  void present();
+  // Puts the terminal back as the sysop had it; safe to call twice.
+  void restore();
+  // The terminal's bell, the nearest thing to the PC speaker.
+  void ringTerminalBell();
+
+  std::string readKey() override;
+
+  // The keyboard's descriptor to wait on, or -1 when keys are not read.
+  int keyboardDescriptor() const { return drawing_ ? 0 : -1; }
+  // When a partly received escape sequence must be released as a lone ESC.
+  std::optional<std::int64_t> keyDeadlineMicros() const { return decoder_.deadline(); }
+
+ private:
+  void drawAll();
+  void readWaitingBytes();
+
+  void* terminal_ = nullptr;  // the ncurses SCREEN
+  bool drawing_ = false;
+  bool utf8_ = false;
+  bool manyColours_ = false;
+  std::uint64_t drawnRevision_ = ~std::uint64_t{0};
+  KeyDecoder decoder_;
+  bool hotKeySent_ = false;
+};
+
+// Microseconds of the monotonic clock.
+std::int64_t monotonicMicros();
+
+}  // namespace sys
