@@ -68,25 +68,29 @@ class NoLine final : public SerialKit {
   void open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t, std::int16_t,
             std::int32_t, std::int16_t, std::int16_t) override {
     unavailable_ = port != 0;
+    ++operations_;
   }
+  // Grows with every open and send, so that the time slice can tell work from waiting.
+  std::uint64_t operations() const { return operations_; }
   void setCarrierWatch(std::int16_t) override {}
   bool carrierLost() override { return unavailable_ || signals::hangUpReceived(); }
   bool byteWaiting() override { return false; }
   std::uint8_t readByte() override { return 0; }
-  void sendString(std::string_view) override {}
+  void sendString(std::string_view) override { ++operations_; }
   void purgeReceive() override {}
   void setDtr(bool) override {}
   void close() override { unavailable_ = false; }
 
  private:
   bool unavailable_ = false;
+  std::uint64_t operations_ = 0;
 };
 
 class LinuxProcess final : public Process, public Speaker {
  public:
-  LinuxProcess(TerminalConsole& console, Clock& clock, std::vector<std::string> arguments,
-               bool noWaiting)
-      : console_(console), clock_(clock), noWaiting_(noWaiting) {
+  LinuxProcess(TerminalConsole& console, NoLine& line, Clock& clock,
+               std::vector<std::string> arguments, bool noWaiting)
+      : console_(console), line_(line), clock_(clock), noWaiting_(noWaiting) {
     for (const std::string& argument : arguments) {
       if (!commandTail_.empty()) commandTail_ += ' ';
       commandTail_ += argument;
@@ -98,14 +102,22 @@ class LinuxProcess final : public Process, public Speaker {
   void setExitCode(std::int16_t code) override { exitCode_ = code; }
   std::int16_t exitCode() const override { return exitCode_; }
 
+  // The door polls for keys in a loop, and gives up its time slice on every
+  // empty poll. It is waiting only when it polls again with nothing shown or
+  // sent in between: a first poll after other work (the one that throws
+  // type-ahead away below a new prompt) only looks, so no screen is held
+  // back by a sleep.
   void releaseTimeSlice() override {
     if (noWaiting_) return;
     console_.present();
+    const std::uint64_t activity = console_.writes() + line_.operations();
+    const bool waiting = activity == activityAtLastSlice_;
+    activityAtLastSlice_ = activity;
     pollfd waits[2]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
-    ::poll(waits, count, timeoutMillis());
+    ::poll(waits, count, waiting ? timeoutMillis() : 0);
     signals::drain();
   }
 
@@ -145,10 +157,12 @@ class LinuxProcess final : public Process, public Speaker {
   }
 
   TerminalConsole& console_;
+  NoLine& line_;
   Clock& clock_;
   std::string commandTail_;
   std::int16_t exitCode_ = 0;
   bool noWaiting_;
+  std::uint64_t activityAtLastSlice_ = ~std::uint64_t{0};
 };
 
 }  // namespace
@@ -157,7 +171,7 @@ struct LinuxMachine::Parts {
   Parts(std::vector<std::string> arguments, Options options)
       : console(options.useTerminal),
         clock(console, options.noWaiting),
-        process(console, clock, std::move(arguments), options.noWaiting),
+        process(console, line, clock, std::move(arguments), options.noWaiting),
         machine{clock, console, console, line, process, process} {}
   TerminalConsole console;
   LinuxClock clock;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -79,6 +80,33 @@ void TerminalConsole::restore() {
   endwin();
   delscreen(static_cast<SCREEN*>(terminal_));
   terminal_ = nullptr;
+  leaveScreenText();
+}
+
+// Leaving the terminal's full-screen mode takes the door's screen away; what
+// it still showed (a start-up failure's message; a normal end has cleared it)
+// is written below the sysop's prompt so that it can be read.
+void TerminalConsole::leaveScreenText() const {
+  const TextScreen& model = screen();
+  int lastRow = 0;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;
+  }
+  std::string text;
+  for (int row = 1; row <= lastRow; ++row) {
+    std::string bytes = model.rowText(row);
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    for (char byte : bytes) {
+      if (utf8_) {
+        appendCp437AsUtf8(text, static_cast<std::uint8_t>(byte));
+      } else {
+        text.push_back(byte >= 32 && byte < 127 ? byte : '?');
+      }
+    }
+    text.push_back('\n');
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 void TerminalConsole::ringTerminalBell() {

@@ -32,14 +32,21 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
 
   std::string readKey() override;
 
+  // Grows with every write to the screen.
+  std::uint64_t writes() const { return writes_; }
+
   // The keyboard's descriptor to wait on, or -1 when keys are not read.
   int keyboardDescriptor() const { return drawing_ ? 0 : -1; }
   // When a partly received escape sequence must be released as a lone ESC.
   std::optional<std::int64_t> keyDeadlineMicros() const { return decoder_.deadline(); }
 
+ protected:
+  void written(std::string_view) override { ++writes_; }
+
  private:
   void drawAll();
   void readWaitingBytes();
+  void leaveScreenText() const;
 
   void* terminal_ = nullptr;  // the ncurses SCREEN
   bool drawing_ = false;
@@ -48,6 +55,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
   KeyDecoder decoder_;
   bool hotKeySent_ = false;
+  std::uint64_t writes_ = 0;
 };
 
 // Microseconds of the monotonic clock.
