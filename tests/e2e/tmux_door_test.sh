@@ -11,7 +11,8 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$sample"/. "$work"/
 failures=0
 
-screen() { tmux -L "$socket" capture-pane -p -t door; }
+session=""
+screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
 
 # Waits up to 10 seconds for the screen to show a pattern (grep -E).
 wait_for() {
@@ -25,16 +26,17 @@ wait_for() {
   return 1
 }
 
+# start NAME ENVIRONMENT: the door in a new 80x25 window of its own.
 start() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  tmux -L "$socket" new-session -d -s door -x 80 -y 25 \
-    "cd '$work' && $1 '$door' QUIRDEL.CFG; echo EXIT=\$?; stty -a | grep -q -- ' icanon' && echo RESTORED; sleep 60"
+  session=$1
+  tmux -L "$socket" new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work' && $2 '$door' QUIRDEL.CFG; echo EXIT=\$?; stty -a | grep -q -- ' icanon' && echo RESTORED; sleep 60"
 }
 
-keys() { tmux -L "$socket" send-keys -t door "$@"; }
+keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
 
 # The game screen, with the status line on row 25.
-start "LIB='$work'"
+start play "LIB='$work'"
 wait_for 'Do you want instructions' && keys n Enter
 wait_for 'Replace which letter:' &&
   screen | sed -n 25p | grep -Eq '^JOHN DOE +Quirdel v2\.5 +(60|59)$' ||
@@ -54,7 +56,7 @@ wait_for 'EXIT=0'
 wait_for 'RESTORED'
 
 # Without LIB the door says so and still leaves with 0.
-start "env -u LIB"
+start nolib "env -u LIB"
 wait_for 'Environment variable: LIB is missing!  Please see DOCS\.'
 wait_for 'In AUTOEXEC\.BAT add: SET LIB=<LOCATION OF BRONDEX\.TXT>'
 wait_for 'EXIT=0'
