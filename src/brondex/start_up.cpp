@@ -67,10 +67,13 @@ void readDoorConfigFile() {
   requireFile(session.doorConfigPath);
   const std::vector<std::string> lines =
       text::splitLines(sys::readWholeFile(session.doorConfigPath), kDoorConfigLines);
+  // The lines are taken in order, so those before a missing one are kept
+  // (the closing screen after error 62 names the BBS of line 2).
+  if (!lines.empty()) session.dropFilePath = lines[0];
+  if (lines.size() > 1) session.bbsName = lines[1];
+  if (lines.size() > 2) session.sysopName = lines[2];
   if (lines.size() < kDoorConfigLines) sys::raise(sys::kErrorInputPastEnd);
-  session.dropFilePath = replacePathPlaceholders(text::upperCase(lines[0]));
-  session.bbsName = lines[1];
-  session.sysopName = lines[2];
+  session.dropFilePath = replacePathPlaceholders(text::upperCase(session.dropFilePath));
 }
 
 // Before the message file is found nothing can be said through it: these
@@ -184,11 +187,13 @@ void readStartUpSettings() {
 
   setSessionDefaults();
   locateMessageFile();
-  checkDosVersion();
-  machine.process.hookBreakKeys();
-
+  // The start time is taken before the version check: the closing screen of
+  // its fatal exit runs the time check, which would otherwise count from
+  // midnight and end the door a second time with "time is up".
   session.startSeconds = sys::clockToSeconds(machine.clock.timeOfDay());
   seedRandom(static_cast<std::uint32_t>(session.startSeconds));
+  checkDosVersion();
+  machine.process.hookBreakKeys();
 
   session.shareLoaded = machine.process.shareInstalled() ? 1 : 0;
   if (session.shareLoaded == 1) machine.process.setShareRetry(kShareRetries, kShareRetryPause);

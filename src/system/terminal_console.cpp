@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -159,23 +160,35 @@ void TerminalConsole::drawAll() {
 }
 
 void TerminalConsole::readWaitingBytes() {
-  if (!drawing_) return;
+  if (!drawing_ || terminalGone_) return;
   char buffer[256];
   for (;;) {
     const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got <= 0) break;
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), monotonicMicros());
+    if (got > 0) {
+      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), monotonicMicros());
+      continue;
+    }
+    // End of file or an I/O error: the sysop's terminal has gone (its window
+    // closed, the SSH link dropped). Polling it again would only spin.
+    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      terminalGone_ = true;
+    }
+    break;
   }
 }
 
 std::string TerminalConsole::readKey() {
-  // The BBS asks the door to end with SIGTERM: it leaves as if the sysop had
-  // pressed Alt-X, through the closing screen.
-  if (signals::terminateReceived() && !hotKeySent_) {
+  // The BBS asks the door to end with SIGTERM, and a local session whose
+  // terminal has hung up has nobody to play it: either way the door leaves
+  // as if the sysop had pressed Alt-X, through the closing screen. A caller's
+  // hang-up on a line is the line's lost carrier instead.
+  readWaitingBytes();
+  const bool endRequested =
+      signals::terminateReceived() || signals::hangUpReceived() || terminalGone_;
+  if (endRequested && !hotKeySent_) {
     hotKeySent_ = true;
     return std::string("\0-", 2);
   }
-  readWaitingBytes();
   return decoder_.next(monotonicMicros());
 }
 

@@ -36,7 +36,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   std::uint64_t writes() const { return writes_; }
 
   // The keyboard's descriptor to wait on, or -1 when keys are not read.
-  int keyboardDescriptor() const { return drawing_ ? 0 : -1; }
+  int keyboardDescriptor() const { return drawing_ && !terminalGone_ ? 0 : -1; }
   // When a partly received escape sequence must be released as a lone ESC.
   std::optional<std::int64_t> keyDeadlineMicros() const { return decoder_.deadline(); }
 
@@ -55,6 +55,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
   KeyDecoder decoder_;
   bool hotKeySent_ = false;
+  bool terminalGone_ = false;
   std::uint64_t writes_ = 0;
 };
 

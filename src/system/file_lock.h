@@ -1,0 +1,30 @@
+// An exclusive lock on a whole file, as nodes of a BBS take while one of
+// them updates a file they share. fcntl locks: other processes wait, the
+// holder's own descriptors do not; the lock goes with the descriptor.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace sys {
+
+class WholeFileLock {
+ public:
+  // Opens (creating when missing) and locks the file, retrying while another
+  // process holds it, for at most `patience`; empty when it stayed locked.
+  // A file that cannot be opened raises its error number.
+  static std::optional<WholeFileLock> acquire(std::string_view path,
+                                              std::chrono::milliseconds patience);
+
+  WholeFileLock(WholeFileLock&& other) noexcept;
+  WholeFileLock& operator=(WholeFileLock&&) = delete;
+  WholeFileLock(const WholeFileLock&) = delete;
+  ~WholeFileLock();
+
+ private:
+  explicit WholeFileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace sys

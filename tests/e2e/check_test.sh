@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# `quirdel --check` on a copy of the sample installation prints the fields the
+# door would use, and for a broken installation the message the door shows.
+# Usage: check_test.sh QUIRDEL_BINARY SAMPLE_DIR
+set -u
+door=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$2"/. "$work"/
+cd "$work"
+failures=0
+
+expect_output() {  # NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+expected="callerName=JOHN DOE
+nodeNumber=1
+bbsName=The Quirdel Sample BBS
+sysopName=Sam Sysop
+secondsAllowed=3600
+comPort=0
+irqNumber=0
+fossilMode=0
+baudRate=0
+flowControl=0
+noModem=1
+ansiEnabled=1
+soundEnabled=1
+colourChoice=-1
+soundChoice=-1
+readDropFile=1
+screenWidth=80
+doorConfigPath=QUIRDEL.CFG
+dropFilePath=DOOR.SYS
+dropFileName=DOOR.SYS
+dropFileDir=
+libConfigPath=$work/BRONDEX.TXT
+errorLogPath=$work/BRONDEX.ERR
+scoreFilePath=QUIRDEL.SCR
+configLine1Text=The Cryptogram Door"
+actual=$(LIB="$work" "$door" --check QUIRDEL.CFG | grep -v '^startSeconds=')
+expect_output "sample installation" "$expected" "$actual"
+
+actual=$(LIB="$work" "$door" --check quirdel.cfg NOCOLOR NAME:ann MIXEDCASE LOCAL | grep -E '^(callerName|colourChoice|ansiEnabled|readDropFile)=')
+expect_output "keywords" "callerName=Ann
+ansiEnabled=0
+colourChoice=0
+readDropFile=0" "$actual"
+
+actual=$(env -u LIB "$door" --check QUIRDEL.CFG; echo "exit=$?")
+expect_output "LIB missing" "Environment variable: LIB is missing!  Please see DOCS.
+In AUTOEXEC.BAT add: SET LIB=<LOCATION OF BRONDEX.TXT>
+exit=0" "$actual"
+
+actual=$(LIB="$work" "$door" --check MISSING.CFG; echo "exit=$?")
+expected_line=$(sed -n 24p BRONDEX.TXT | tr -d '\r' | sed 's/@OPTEXT@/MISSING.CFG/')
+expect_output "configuration file missing" "$expected_line
+exit=0" "$actual"
+
+printf 'DOOR.SYS\r\nOnly two lines\r\n' > SHORT.CFG
+actual=$(LIB="$work" "$door" --check SHORT.CFG)
+case "$actual" in
+  "Error 62 in Line 6"*"  $(sed -n 77p BRONDEX.TXT | tr -d '\r')") ;;
+  *) echo "FAIL: short configuration file: $actual"; failures=$((failures + 1)) ;;
+esac
+
+[ "$failures" -eq 0 ] && echo "all checks passed"
+exit "$failures"
