@@ -127,3 +127,20 @@ TEST(SampleDoorConfiguration, HasItsFiveLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The score file: 20 lines, a header of seven numbers and a text, both
+// bulletin names, and twelve entry lines of ten comma-separated fields.
+TEST(SampleScoreFile, HasTheTwentyLineLayout) {
+  const std::vector<std::string> lines = crLfLines(readSampleFile("QUIRDEL.SCR"));
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[0].rfind(" 1, 1, 0, 0, 0,", 0), 0u) << lines[0];
+  EXPECT_FALSE(lines[1].empty());
+  EXPECT_FALSE(lines[2].empty());
+  for (std::size_t entry = 7; entry < 19; ++entry) {
+    EXPECT_EQ(std::count(lines[entry].begin(), lines[entry].end(), ','), 9) << lines[entry];
+  }
+}
+
+}  // namespace
