@@ -6,7 +6,6 @@
 #include "brondex/door_ended.h"
 #include "quirdel/game.h"
 #include "quirdel/tools.h"
-#include "system/failure.h"
 #include "system/linux_machine.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
   try {
     quirdel::runGame();
   } catch (const brondex::DoorEnded&) {
-  } catch (const sys::Failure&) {
+  } catch (...) {
     // A failure while the door was already ending after another: it ends at once.
   }
   machine.restoreTerminal();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "system/failure.h"
@@ -99,7 +101,10 @@ std::string hostPath(std::string_view path) {
 bool fileCanBeOpened(std::string_view path) {
   if (path.empty()) return false;
   Descriptor file(::open(hostPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  return file.get() >= 0;
+  if (file.get() < 0) return false;
+  // Linux opens a directory for reading; DOS does not, and it is no file to read.
+  struct stat info {};
+  return ::fstat(file.get(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::string readWholeFile(std::string_view path) {
@@ -131,6 +136,78 @@ void appendToFile(std::string_view path, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+namespace {
+
+// A sysop may link a bulletin into the BBS's own directory; the rename must
+// replace the file the link names, not the link.
+std::string fileBehindLinks(const std::string& host) {
+  char* real = ::realpath(host.c_str(), nullptr);
+  if (real == nullptr) return host;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes every byte and flushes it to the disk; false with errno set when
+// that cannot be done.
+bool writeAndFlush(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+void writeFileAtomically(std::string_view path, std::string_view bytes) {
+  const std::string target = fileBehindLinks(hostPath(path));
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+
+  // The process id keeps two writers apart; a name left by a writer that was
+  // killed is skipped, never reused.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) raiseErrno();
+  }
+  // Other nodes may run as other users: the new file keeps the old one's mode.
+  if (replacing) (void)::fchmod(fd, old.st_mode & 07777);
+
+  bool done = writeAndFlush(fd, bytes);
+  int failure = done ? 0 : errno;
+  if (::close(fd) != 0 && done) {
+    done = false;
+    failure = errno;
+  }
+  if (done && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    done = false;
+    failure = errno;
+  }
+  if (!done) {
+    ::unlink(temporary.c_str());
+    raise(static_cast<std::int16_t>(errorNumberForErrno(failure)));
+  }
+
+  // The rename itself reaches the disk with the directory. The file is
+  // replaced by now, so a directory that cannot be flushed is no failure.
+  Descriptor directory(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) (void)::fsync(directory.get());
 }
 
 int errorNumberForErrno(int errnoValue) {

@@ -123,6 +123,7 @@ std::string ScriptedMachine::readKey() {
 void ScriptedMachine::open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t,
                            std::int16_t, std::int32_t, std::int16_t, std::int16_t) {
   portOpen_ = port != 0;
+  quietWaits_ = 0;  // as on the real machine, opening the line is work, not waiting
   logLine("open " + std::to_string(port));
 }
 
