@@ -1,29 +1,257 @@
-// For now the file is shown from top to bottom in one pass, line by line,
-// followed by the pause prompt; paging by keys comes with the full pager.
+// The text-file pager. The file is read into memory once and the start of
+// each line is noted in a table of 16384 entries; every page is then cut from
+// the line at its top, so paging costs 23 lines whatever the file's size.
+// Lines end in CR LF as DOS writes them, in LF alone as a help file edited on
+// Linux has them, or in a lone CR; a last line without an end still counts,
+// and a Ctrl-Z, the end-of-file mark of DOS editors, ends the file. Lines past
+// the table's 16384 are not shown. Each row fills exactly 80 columns and
+// nothing ends it: the terminal's wrap moves on to the next row.
 #include "brondex/pager.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "brondex/colour_codes.h"
 #include "brondex/error_trap.h"
 #include "brondex/input.h"
+#include "brondex/one_based.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "brondex/template_codes.h"
+#include "brondex/text_shaping.h"
 #include "system/failure.h"
 #include "system/files.h"
-#include "text/lines.h"
+#include "text/bytes.h"
+#include "text/replacst.h"
 
 namespace brondex {
-
 namespace {
+
 constexpr std::int32_t kLocationPager = 60400;
+constexpr std::int32_t kLocationIndexing = 60410;
+constexpr std::int32_t kLocationDrawing = 60420;
+constexpr std::int32_t kLocationKeys = 60430;
+
+constexpr int kTableEntries = 16384;
+constexpr std::int16_t kPageLines = 23;
+constexpr std::size_t kRowColumns = 80;
+constexpr std::size_t kColourCodeBytes = 4;
+
+constexpr std::int32_t kNoticeAfterSeconds = 3;
+constexpr std::int32_t kSecondsPerDay = 86400;
+constexpr int kNoticeMarginLines = 11;
+constexpr std::int16_t kNoticeFg = 15;
+constexpr std::int16_t kNoticeBg = 0;
+constexpr std::string_view kNotice = "Reading file...  One moment please...";
+
+constexpr char kEndOfFileMark = 26;
+constexpr char kEsc = 27;
+
+// The status line: the leaving part (15 columns wide once its codes are
+// rendered), the moves, then "Line n of m" right-aligned in 28 columns.
+constexpr std::string_view kQuitAndEnd = "@X0CQ@X0F=@X0AQuit  @X0E1@X0F=@X0AEnd  ";
+constexpr int kQuitAndEndColumns = 15;
+constexpr std::string_view kMoves =
+    "@X0E2@X0F=@X0ADown  @X0E3@X0F=@X0APgDn  @X0E7@X0F=@X0AHome  @X0E8@X0F=@X0AUp  "
+    "@X0E9@X0F=@X0APgUp@X0E";
+constexpr int kLineFieldColumns = 28;
+
+IndexingObserver indexingObserver;
+
+using LineTable = OneBased<std::int32_t, kTableEntries>;
+
+struct PagedFile {
+  std::string bytes;
+  std::unique_ptr<LineTable> lineStart = std::make_unique<LineTable>();
+  std::int16_t lineCount = 0;
+
+  // Line n without its end; "" past the last line.
+  std::string_view line(std::int16_t n) const {
+    if (n < 1 || n > lineCount) return {};
+    const std::size_t start = static_cast<std::size_t>((*lineStart)[n] - 1);
+    std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    return std::string_view(bytes).substr(start, end - start);
+  }
+};
+
+// Where the line after the one starting at `start` begins (0-based).
+std::size_t nextLineStart(std::string_view bytes, std::size_t start) {
+  const std::size_t end = bytes.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) return bytes.size();
+  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
+  return end + 1;
 }
+
+std::int32_t secondsSince(std::int32_t start) {
+  std::int32_t passed = wholeSecondsNow() - start;
+  if (passed < 0) passed += kSecondsPerDay;
+  return passed;
+}
+
+void showReadingNotice() {
+  clearScreen();
+  for (int i = 0; i < kNoticeMarginLines; ++i) printText("");
+  session.centreNextLine = 1;
+  setColor(kNoticeFg, kNoticeBg);
+  printText(kNotice);
+}
+
+// Notes where each line begins. A caller waiting more than 3 seconds is told
+// why, and once the index is done asked for a key before the first page.
+void indexLines(PagedFile& file) {
+  const sys::AtLocation here(kLocationIndexing);
+  const std::int32_t startedAt = wholeSecondsNow();
+  bool noticeShown = false;
+  std::size_t position = 0;
+  while (position < file.bytes.size() && file.lineCount < kTableEntries) {
+    if (!noticeShown && secondsSince(startedAt) > kNoticeAfterSeconds) {
+      showReadingNotice();
+      noticeShown = true;
+    }
+    ++file.lineCount;
+    (*file.lineStart)[file.lineCount] = static_cast<std::int32_t>(position + 1);
+    position = nextLineStart(file.bytes, position);
+    if (indexingObserver) indexingObserver(file.lineCount);
+  }
+  if (noticeShown) {
+    for (int i = 0; i < kNoticeMarginLines; ++i) printText("");
+    pausePrompt();
+  }
+}
+
+PagedFile readFile(std::string_view fileName) {
+  PagedFile file;
+  file.bytes = sys::readWholeFile(fileName);
+  const std::size_t mark = file.bytes.find(kEndOfFileMark);
+  if (mark != std::string::npos) file.bytes.resize(mark);
+  indexLines(file);
+  return file;
+}
+
+// Shifts a @CENTER@ line by blanks, its colour codes not counted, when it
+// can move by 2 or more within the screen's width. The pager does this itself
+// and never asks printText to centre: a line too wide to move would leave the
+// request unconsumed (no 80-column row can be shifted), and it would fall on
+// the first short line printed after the pager.
+void centreOnVisibleWidth(std::string& line) {
+  const int visible = static_cast<int>(line.size()) -
+                      static_cast<int>(kColourCodeBytes) * countOccurrences(line, "@X");
+  const int width = session.screenWidth;
+  if (visible > width) return;
+  const int pad = (width - visible + 1) / 2;
+  if (pad >= 2 && pad + visible <= width) line.insert(0, static_cast<std::size_t>(pad), ' ');
+}
+
+// One page row: the line's codes applied, cut or padded to 80 columns as
+// they will show (more bytes when it holds colour codes).
+std::string pageRow(std::string_view fileLine) {
+  std::string row(fileLine);
+  if (row.find('@') != std::string::npos) {
+    text::REPLACST(row, "@CLS@", "");
+    substituteFileCodes(row);
+    expandShortColourCodes(row);
+    if (text::REPLACST(row, "@CENTER@", "").changed != 0) centreOnVisibleWidth(row);
+  }
+  const std::size_t codes = static_cast<std::size_t>(countOccurrences(row, "@X"));
+  row.resize(kRowColumns + kColourCodeBytes * codes, ' ');
+  return row;
+}
+
+std::string statusLine(std::int16_t lastShown, std::int16_t lineCount) {
+  std::string status = session.pagerMustReachEnd != 0 ? text::blanks(kQuitAndEndColumns)
+                                                      : std::string(kQuitAndEnd);
+  status += kMoves;
+  const std::string where =
+      "Line " + std::to_string(lastShown) + " of " + std::to_string(lineCount);
+  status += text::blanks(kLineFieldColumns - static_cast<int>(where.size()));
+  status += where;
+  status += currentColourCode();
+  return status;
+}
+
+void drawPage(const PagedFile& file, std::int16_t topLine) {
+  const sys::AtLocation here(kLocationDrawing);
+  clearScreen();
+  for (std::int16_t row = 0; row < kPageLines; ++row) {
+    printText(pageRow(file.line(static_cast<std::int16_t>(topLine + row))) + ";");
+  }
+  const std::int16_t lastShown =
+      std::min<std::int16_t>(static_cast<std::int16_t>(topLine + kPageLines - 1), file.lineCount);
+  if (lastShown == file.lineCount) session.pagerMustReachEnd = 0;
+  printText(statusLine(lastShown, file.lineCount) + ";");
+}
+
+enum class Next { kRedraw, kLeave };
+
+// Takes keys until one moves the page or leaves; keys that would do neither
+// are passed over without a redraw.
+Next awaitMove(std::int16_t& topLine, std::int16_t lineCount) {
+  const sys::AtLocation here(kLocationKeys);
+  const auto moveTo = [&topLine](int line) {
+    if (line == topLine) return false;
+    topLine = static_cast<std::int16_t>(line);
+    return true;
+  };
+  const int lastTop = lineCount - (kPageLines - 1);
+  const auto toEnd = [&] {
+    if (session.pagerMustReachEnd != 0 || lastTop < 1) return false;
+    return moveTo(lastTop);
+  };
+  for (;;) {
+    const std::string key = getKey();
+    if (key.size() != 1) continue;
+    bool moved = false;
+    switch (key[0]) {
+      case '2':
+        moved = topLine + kPageLines <= lineCount && moveTo(topLine + 1);
+        break;
+      case '8':
+        moved = topLine > 1 && moveTo(topLine - 1);
+        break;
+      case '3':
+        moved = topLine + kPageLines <= lineCount ? moveTo(topLine + kPageLines) : toEnd();
+        break;
+      case '9':
+        moved = topLine - kPageLines >= 1 ? moveTo(topLine - kPageLines) : moveTo(1);
+        break;
+      case '7':
+        moved = moveTo(1);
+        break;
+      case '1':
+        moved = toEnd();
+        break;
+      case 'Q':
+      case 'X':
+      case 'E':
+      case kEsc:
+        if (session.pagerMustReachEnd == 0) return Next::kLeave;
+        break;
+      default:
+        break;
+    }
+    if (moved) return Next::kRedraw;
+  }
+}
+
+}  // namespace
+
+void setIndexingObserver(IndexingObserver observer) { indexingObserver = std::move(observer); }
 
 void showFile(std::string_view fileName) {
   const sys::AtLocation here(kLocationPager);
+  const std::int16_t savedFg = session.currentFg;
+  const std::int16_t savedBg = session.currentBg;
   requireFile(fileName);
-  for (const std::string& line : text::splitLines(sys::readWholeFile(fileName))) printText(line);
-  pausePrompt();
+  const PagedFile file = readFile(fileName);
+  std::int16_t topLine = 1;
+  do {
+    drawPage(file, topLine);
+  } while (awaitMove(topLine, file.lineCount) == Next::kRedraw);
+  setColor(savedFg, savedBg);
   session.pagerMustReachEnd = 0;
 }
 

@@ -1,0 +1,605 @@
+// The text-file pager on the scripted machine: pages as the caller's terminal
+// shows them, every key, the read-to-end rule, the status line byte for byte,
+// the template codes of file lines, the line ends of DOS and Linux files, and
+// the notice for a file that takes long to index.
+#include "brondex/pager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brondex/input.h"
+#include "brondex/output.h"
+#include "brondex/session.h"
+#include "support/session_fixture.h"
+#include "system/ansi_console.h"
+#include "system/clock_text.h"
+
+namespace scripted {
+namespace {
+
+using brondex::session;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kEsc = "\x1b";
+const std::string kAnsiClear = kEsc + "[2J";
+const std::string kLightRed = kEsc + "[0;1;31;40m";
+const std::string kWhite = kEsc + "[0;1;37;40m";
+const std::string kLightGreen = kEsc + "[0;1;32;40m";
+const std::string kYellow = kEsc + "[0;1;33;40m";
+const std::string kLightCyanOnBlue = kEsc + "[0;1;36;44m";
+
+const std::string kQuitAndEndShown = "Q=Quit  1=End  ";
+const std::string kMovesShown = "2=Down  3=PgDn  7=Home  8=Up  9=PgUp";
+
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// "Text row 1" ... "Text row n", each followed by `ending`.
+std::string numberedLines(int count, std::string_view ending = "\r\n") {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) bytes += "Text row " + std::to_string(n) + std::string(ending);
+  return bytes;
+}
+
+std::string trimmed(std::string row) {
+  const std::size_t last = row.find_last_not_of(' ');
+  row.erase(last == std::string::npos ? 0 : last + 1);
+  return row;
+}
+
+// One screenful as the caller's terminal shows it: rows 1-24, trailing
+// blanks cut.
+struct Page {
+  std::vector<std::string> rows;
+  const std::string& row(int number) const { return rows.at(static_cast<std::size_t>(number - 1)); }
+  const std::string& status() const { return row(24); }
+  // The number of the file line in row 1; 0 when it shows none.
+  int top() const {
+    const std::string prefix = "Text row ";
+    if (row(1).rfind(prefix, 0) != 0) return 0;
+    return std::atoi(row(1).c_str() + prefix.size());
+  }
+};
+
+Page decode(std::string_view bytes) {
+  sys::TextScreen screen;
+  sys::AnsiConsole terminal(screen, sys::AnsiConsole::Options{.formFeedClears = true});
+  terminal.write(bytes);
+  Page page;
+  for (int row = 1; row <= 24; ++row) page.rows.push_back(trimmed(screen.rowText(row)));
+  return page;
+}
+
+std::filesystem::path makeScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pager-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+class Pager : public SessionFixture {
+ protected:
+  Pager() : directory_(makeScratchDirectory()) {}
+  ~Pager() override {
+    brondex::setIndexingObserver({});
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  std::string writeFile(std::string_view bytes, std::string_view name = "TEST.HLP") {
+    const std::filesystem::path path = directory_ / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  // What the caller saw after each clear-screen, page by page.
+  std::vector<Page> pages(const std::string& clear = kAnsiClear) const {
+    std::vector<Page> shown;
+    const std::string& sent = machine.sent();
+    std::size_t at = sent.find(clear);
+    while (at != std::string::npos) {
+      const std::size_t from = at + clear.size();
+      at = sent.find(clear, from);
+      shown.push_back(decode(std::string_view(sent).substr(from, at - from)));
+    }
+    return shown;
+  }
+
+  std::vector<int> pageTops() const {
+    std::vector<int> tops;
+    for (const Page& page : pages()) tops.push_back(page.top());
+    return tops;
+  }
+
+  // The bytes the caller got after the first clear-screen.
+  std::string sentAfterFirstClear(const std::string& clear = kAnsiClear) const {
+    const std::size_t at = machine.sent().find(clear);
+    return at == std::string::npos ? std::string() : machine.sent().substr(at + clear.size());
+  }
+
+  std::filesystem::path directory_;
+};
+
+std::string statusShown(bool quitAndEnd, int lastShown, int lineCount) {
+  const std::string where = "Line " + std::to_string(lastShown) + " of " + std::to_string(lineCount);
+  return (quitAndEnd ? kQuitAndEndShown : blanks(15)) + kMovesShown + blanks(28 - where.size()) +
+         where;
+}
+
+// --- pages and the read-to-end rule -----------------------------------------------------------
+
+TEST_F(Pager, TenLinesFillTheirRowsThenThirteenEmptyRowsAndCanBeLeftAtOnceInReadToEndMode) {
+  const std::string path = writeFile(numberedLines(10));
+  const std::string statusRow = machine.screen().rowText(25);
+  machine.type(Side::kCaller, "Q");
+  brondex::showFileToEnd(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 1u);
+  for (int row = 1; row <= 10; ++row) {
+    EXPECT_EQ(shown[0].row(row), "Text row " + std::to_string(row));
+  }
+  for (int row = 11; row <= 23; ++row) EXPECT_EQ(shown[0].row(row), "") << "row " << row;
+  EXPECT_EQ(shown[0].status(), statusShown(true, 10, 10));
+  EXPECT_TRUE(machine.allKeysTaken());
+  EXPECT_EQ(session.pagerMustReachEnd, 0);
+
+  // The sysop sees the same page, and the status line on row 25 stays put.
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(trimmed(machine.screen().rowText(row)), shown[0].row(row)) << "row " << row;
+  }
+  EXPECT_EQ(machine.screen().rowText(25), statusRow);
+}
+
+TEST_F(Pager, ReadToEndIgnoresQuitAndEndUntilAPageShowingTheLastLineHasBeenDrawn) {
+  const std::string path = writeFile(numberedLines(120));
+  // Q and 1 on the pages before the end, then two more PgDn reach line 120.
+  machine.type(Side::kCaller, "Q1333Q1" "33" "Q");
+  brondex::showFileToEnd(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 6u);
+  const int tops[] = {1, 24, 47, 70, 93, 116};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].top(), tops[i]) << "page " << i;
+    const bool last = tops[i] == 116;
+    EXPECT_EQ(shown[i].status(), statusShown(last, last ? 120 : tops[i] + 22, 120)) << "page " << i;
+  }
+  EXPECT_EQ(shown[5].row(5), "Text row 120");
+  EXPECT_TRUE(machine.allKeysTaken());
+  EXPECT_EQ(session.pagerMustReachEnd, 0);
+}
+
+TEST_F(Pager, OnceTheLastLineHasBeenSeenEndAndQuitWorkOnEveryPage) {
+  const std::string path = writeFile(numberedLines(120));
+  machine.type(Side::kCaller, "33333" "7" "1" "7" "Q");
+  brondex::showFileToEnd(path);
+
+  EXPECT_EQ(pageTops(), (std::vector<int>{1, 24, 47, 70, 93, 116, 1, 98, 1}));
+  EXPECT_EQ(pages().back().status(), statusShown(true, 23, 120));
+  EXPECT_TRUE(machine.allKeysTaken());
+}
+
+struct LeavingKey {
+  const char* name;
+  const char* key;
+  Side side;
+};
+
+const LeavingKey kLeavingKeys[] = {
+    {"Q", "Q", Side::kCaller},     {"X", "X", Side::kCaller},
+    {"E", "E", Side::kCaller},     {"Escape", "\x1b", Side::kCaller},
+    {"LowerCaseQ", "q", Side::kCaller}, {"LowerCaseXOnTheSysopsKeyboard", "x", Side::kLocal},
+};
+
+class PagerLeavingKey : public Pager, public ::testing::WithParamInterface<LeavingKey> {};
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerLeavingKey, ::testing::ValuesIn(kLeavingKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PagerLeavingKey, LeavesAtOnceAndTheKeyAfterItStaysUntaken) {
+  const std::string path = writeFile(numberedLines(30));
+  machine.type(GetParam().side, GetParam().key);
+  machine.type(Side::kCaller, "2");
+  brondex::showFile(path);
+
+  EXPECT_EQ(pageTops(), (std::vector<int>{1}));
+  EXPECT_FALSE(machine.allKeysTaken()) << "the 2 after the leaving key is not read";
+}
+
+TEST_P(PagerLeavingKey, DoesNothingInReadToEndModeBeforeTheLastLineWasShown) {
+  const std::string path = writeFile(numberedLines(120));
+  machine.type(GetParam().side, GetParam().key);
+  machine.type(Side::kCaller, "33333Q");
+  brondex::showFileToEnd(path);
+
+  EXPECT_EQ(pageTops(), (std::vector<int>{1, 24, 47, 70, 93, 116}));
+  EXPECT_TRUE(machine.allKeysTaken());
+}
+
+// --- the moving keys --------------------------------------------------------------------------
+
+struct MoveCase {
+  const char* name;
+  int lines;
+  const char* keys;       // followed by Q, which leaves
+  std::vector<int> tops;  // the top line of every page drawn, in order
+};
+
+const MoveCase kMoveCases[] = {
+    {"DownMovesOneLine", 30, "2", {1, 2}},
+    {"DownOnTheLastPageDoesNothing", 30, "12", {1, 8}},
+    {"DownWhenThePageEndsOnTheLastLineDoesNothing", 23, "2", {1}},
+    {"DownWithOneLineBelowThePage", 24, "2", {1, 2}},
+    {"UpOnTheFirstPageDoesNothing", 30, "8", {1}},
+    {"UpMovesBackOneLine", 30, "18", {1, 8, 7}},
+    {"PgDnMovesTwentyThreeLines", 30, "3", {1, 24}},
+    {"PgDnPastTheEndActsAsEnd", 30, "33", {1, 24, 8}},
+    {"PgDnFromTheSecondLine", 30, "23", {1, 2, 25}},
+    {"PgUpMovesBackTwentyThreeLines", 30, "239", {1, 2, 25, 2}},
+    {"PgUpFromLineTenActsAsHome", 120, "2222222229", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1}},
+    {"PgUpOnTheFirstPageDoesNothing", 30, "9", {1}},
+    {"HomeGoesToTheFirstLine", 30, "37", {1, 24, 1}},
+    {"HomeOnTheFirstPageDoesNothing", 30, "7", {1}},
+    {"EndShowsTheLastTwentyThreeLines", 30, "1", {1, 8}},
+    {"EndOnTheLastPageDoesNothing", 30, "11", {1, 8}},
+    {"EndWithTwentyThreeLinesDoesNothing", 23, "1", {1}},
+    {"EndWithTwentyFourLines", 24, "1", {1, 2}},
+    {"EndInAShortFileDoesNothing", 10, "13", {1}},
+    {"KeysOutsideTheTableDoNothing", 30, "5A0 \r\b+", {1}},
+};
+
+class PagerMove : public Pager, public ::testing::WithParamInterface<MoveCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerMove, ::testing::ValuesIn(kMoveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PagerMove, DrawsExactlyThesePages) {
+  const MoveCase& c = GetParam();
+  const std::string path = writeFile(numberedLines(c.lines));
+  machine.type(Side::kCaller, std::string(c.keys) + "Q");
+  brondex::showFile(path);
+
+  EXPECT_EQ(pageTops(), c.tops);
+  EXPECT_TRUE(machine.allKeysTaken());
+  for (const Page& page : pages()) {
+    const int last = std::min(page.top() + 22, c.lines);
+    EXPECT_EQ(page.status(), statusShown(true, last, c.lines));
+    for (int row = 1; row <= 23; ++row) {
+      const int line = page.top() + row - 1;
+      EXPECT_EQ(page.row(row), line <= c.lines ? "Text row " + std::to_string(line) : "")
+          << "page at " << page.top() << ", row " << row;
+    }
+  }
+}
+
+TEST_F(Pager, PgDnOnThirtyLinesShowsTheLastSevenAndSixteenEmptyRowsThenEndShowsEightToThirty) {
+  const std::string path = writeFile(numberedLines(30));
+  machine.type(Side::kCaller, "33Q");
+  brondex::showFile(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 3u);
+  for (int row = 1; row <= 7; ++row) {
+    EXPECT_EQ(shown[1].row(row), "Text row " + std::to_string(23 + row));
+  }
+  for (int row = 8; row <= 23; ++row) EXPECT_EQ(shown[1].row(row), "") << "row " << row;
+  EXPECT_EQ(shown[1].status(), statusShown(true, 30, 30));
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(shown[2].row(row), "Text row " + std::to_string(7 + row));
+  }
+}
+
+// --- the status line --------------------------------------------------------------------------
+
+TEST_F(Pager, StatusLineByteForByteForAnAnsiCallerEndsInTheCurrentColour) {
+  const std::string path = writeFile("x\r\n");
+  brondex::setColor(11, 1);
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  const std::string status =
+      kLightRed + "Q" + kWhite + "=" + kLightGreen + "Quit  " + kYellow + "1" + kWhite + "=" +
+      kLightGreen + "End  " + kYellow + "2" + kWhite + "=" + kLightGreen + "Down  " + kYellow +
+      "3" + kWhite + "=" + kLightGreen + "PgDn  " + kYellow + "7" + kWhite + "=" + kLightGreen +
+      "Home  " + kYellow + "8" + kWhite + "=" + kLightGreen + "Up  " + kYellow + "9" + kWhite +
+      "=" + kLightGreen + "PgUp" + kYellow + blanks(17) + "Line 1 of 1" + kLightCyanOnBlue;
+  // The colour set before the pager travels with the first row.
+  EXPECT_EQ(sentAfterFirstClear(), kLightCyanOnBlue + "x" + blanks(79) + blanks(22 * 80) + status);
+
+  // The sysop's screen shows the colours too.
+  const sys::TextScreen& screen = machine.screen();
+  EXPECT_EQ(screen.cell(24, 1).ch, 'Q');
+  EXPECT_EQ(screen.cell(24, 1).attr, 0x0C);
+  EXPECT_EQ(screen.cell(24, 2).attr, 0x0F);
+  EXPECT_EQ(screen.cell(24, 3).attr, 0x0A);
+  EXPECT_EQ(screen.cell(24, 16).ch, '2');
+  EXPECT_EQ(screen.cell(24, 16).attr, 0x0E);
+  EXPECT_EQ(screen.cell(24, 69).ch, 'L');
+  EXPECT_EQ(screen.cell(24, 69).attr, 0x0E);
+  EXPECT_EQ(screen.cell(24, 79).ch, '1');
+  EXPECT_EQ(screen.cursor(), (sys::CursorPosition{24, 80}));
+}
+
+TEST_F(Pager, StatusLineForAPlainCallerIsSeventyNineColumnsOfText) {
+  startSession(SessionSetup{.ansiEnabled = 0});
+  const std::string path = writeFile("x\r\n");
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  EXPECT_EQ(sentAfterFirstClear("\x0c"), "x" + blanks(79) + blanks(22 * 80) + kQuitAndEndShown +
+                                             kMovesShown + blanks(17) + "Line 1 of 1");
+}
+
+// --- template codes in file lines -------------------------------------------------------------
+
+TEST_F(Pager, ACentredLineWithAColourCodeAndTheCallersNameIsCentredOnItsVisibleWidth) {
+  const std::string path = writeFile("@CENTER@@0E@Welcome, @NAME@\r\nNext line\r\n");
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  // "Welcome, JOHN SMITH" is 19 columns wide: (80 - 19 + 1) / 2 = 31 blanks.
+  const Page page = pages().at(0);
+  EXPECT_EQ(page.row(1), blanks(31) + "Welcome, JOHN SMITH");
+  EXPECT_EQ(page.row(2), "Next line");
+  EXPECT_THAT(machine.sent(),
+              HasSubstr(blanks(31) + kYellow + "Welcome, JOHN SMITH" + blanks(30) + "Next line"));
+  EXPECT_EQ(machine.screen().cell(1, 32).ch, 'W');
+  EXPECT_EQ(machine.screen().cell(1, 32).attr, 0x0E);
+  EXPECT_EQ(session.centreNextLine, 0);
+}
+
+TEST_F(Pager, LinesLongerThanEightyAreCutAtEightyVisibleColumns) {
+  std::string digits;
+  for (int i = 0; i < 10; ++i) digits += "0123456789";
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string longLetters = letters + letters;  // 104
+  const std::string path = writeFile(digits + "\r\n" +                            // 100 plain
+                                     "@X0A" + longLetters + "\r\n" +               // one code
+                                     "@0C@" + digits.substr(0, 40) + "@X0E" + longLetters + "\n" +
+                                     "end\r\n");
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  const Page page = pages().at(0);
+  EXPECT_EQ(page.row(1), digits.substr(0, 80));
+  EXPECT_EQ(page.row(2), longLetters.substr(0, 80));
+  EXPECT_EQ(page.row(3), digits.substr(0, 40) + longLetters.substr(0, 40));
+  EXPECT_EQ(page.row(4), "end");
+  EXPECT_EQ(page.status(), statusShown(true, 4, 4));
+}
+
+struct CentreWidthCase {
+  const char* name;
+  std::string line;  // after @CENTER@
+  std::string shown;
+};
+
+std::string cs(std::size_t count) { return std::string(count, 'c'); }
+
+const CentreWidthCase kCentreWidthCases[] = {
+    {"SeventySevenColumnsMoveByTwo", cs(77), blanks(2) + cs(77)},
+    {"SeventyEightColumnsStay", cs(78), cs(78)},
+    {"SeventyNineColumnsStay", cs(79), cs(79)},
+    {"EightyColumnsStay", cs(80), cs(80)},
+    {"EightyOneColumnsAreCut", cs(81), cs(80)},
+    {"SeventyEightColumnsWithACodeStay", "@X0E" + cs(78), cs(78)},
+    {"SeventySevenColumnsWithTwoCodesMoveByTwo", "@X0E" + cs(70) + "@X0A" + cs(7),
+     blanks(2) + cs(77)},
+};
+
+class PagerCentreWidth : public Pager, public ::testing::WithParamInterface<CentreWidthCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerCentreWidth, ::testing::ValuesIn(kCentreWidthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PagerCentreWidth, ShiftsOnlyByTwoOrMoreAndLeavesNoCentringRequest) {
+  const std::string path = writeFile("@CENTER@" + GetParam().line + "\r\nshort\r\n");
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  const Page page = pages().at(0);
+  EXPECT_EQ(page.row(1), GetParam().shown);
+  EXPECT_EQ(page.row(2), "short");
+  EXPECT_EQ(session.centreNextLine, 0);
+  // The next line printed after the pager starts at the left edge, right
+  // after the colour code that ends the status line.
+  brondex::printText("after");
+  EXPECT_THAT(machine.sent(), EndsWith("mafter\r\n"));
+}
+
+TEST_F(Pager, ClsIsRemovedFromTheLineAndClearsNothingMore) {
+  const std::string path = writeFile("Before@CLS@After\r\n@CLS@\r\nthird\r\n");
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].row(1), "BeforeAfter");
+  EXPECT_EQ(shown[0].row(2), "");
+  EXPECT_EQ(shown[0].row(3), "third");
+  EXPECT_THAT(machine.sent(), Not(HasSubstr("CLS")));
+}
+
+// --- what files hold --------------------------------------------------------------------------
+
+struct LineEndCase {
+  const char* name;
+  const char* bytes;
+  std::vector<std::string> rows;
+};
+
+const LineEndCase kLineEndCases[] = {
+    {"CrLf", "one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
+    {"LfAlone", "one\ntwo\nthree\n", {"one", "two", "three"}},
+    {"LastLineWithoutAnEnd", "one\r\ntwo\r\nthree", {"one", "two", "three"}},
+    {"MixedEnds", "one\ntwo\r\nthree", {"one", "two", "three"}},
+    {"CrAlone", "one\rtwo\rthree\r", {"one", "two", "three"}},
+    {"EmptyLinesCount", "one\n\nthree\r\n", {"one", "", "three"}},
+    {"DosEndOfFileMark", "one\r\ntwo\r\nthree\r\n\x1a", {"one", "two", "three"}},
+    {"NothingAfterTheEndOfFileMark", "one\r\ntwo\x1a\r\nthree\r\n", {"one", "two"}},
+};
+
+class PagerLineEnds : public Pager, public ::testing::WithParamInterface<LineEndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerLineEnds, ::testing::ValuesIn(kLineEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PagerLineEnds, EachLineOnItsOwnRow) {
+  const LineEndCase& c = GetParam();
+  const std::string path = writeFile(c.bytes);
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  const Page page = pages().at(0);
+  const int count = static_cast<int>(c.rows.size());
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(page.row(row), row <= count ? c.rows[static_cast<std::size_t>(row - 1)] : "")
+        << "row " << row;
+  }
+  EXPECT_EQ(page.status(), statusShown(true, count, count));
+}
+
+TEST_F(Pager, AFileEditedOnLinuxPagesLikeADosOne) {
+  const std::string path = writeFile(numberedLines(30, "\n"));
+  machine.type(Side::kCaller, "1Q");
+  brondex::showFile(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 2u);
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(shown[1].row(row), "Text row " + std::to_string(7 + row));
+  }
+}
+
+TEST_F(Pager, AnEmptyFileShowsAnEmptyPageThatCanBeLeftAtOnce) {
+  const std::string path = writeFile("");
+  machine.type(Side::kCaller, "123789Q");
+  brondex::showFileToEnd(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 1u);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(shown[0].row(row), "") << "row " << row;
+  EXPECT_EQ(shown[0].status(), statusShown(true, 0, 0));
+  EXPECT_TRUE(machine.allKeysTaken());
+}
+
+TEST_F(Pager, LinesPastTheSixteenThousandThreeHundredEightyFourthAreNotShown) {
+  const std::string path = writeFile(numberedLines(16390, "\n"));
+  machine.type(Side::kCaller, "123Q");
+  brondex::showFile(path);
+
+  const std::vector<Page> shown = pages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].top(), 16362);
+  EXPECT_EQ(shown[1].row(23), "Text row 16384");
+  EXPECT_EQ(shown[1].status(), statusShown(true, 16384, 16384));
+  EXPECT_THAT(machine.sent(), Not(HasSubstr("Text row 16385")));
+}
+
+TEST_F(Pager, AMissingFileEndsTheDoorWithMessageTwentyFourNamingIt) {
+  const std::string path = (directory_ / "NOHELP.HLP").string();
+  EXPECT_EQ(expectDoorEnds([&] { brondex::showFile(path); }), 0);
+  EXPECT_THAT(machine.localTranscript(), HasSubstr("File not found: " + path + "\r\n"));
+  EXPECT_THAT(machine.sent(), Not(HasSubstr("Line ")));
+}
+
+// --- slow indexing ----------------------------------------------------------------------------
+
+struct SlowIndexCase {
+  const char* name;
+  const char* startTime;
+  int secondsWhileIndexing;
+  bool notice;
+};
+
+const SlowIndexCase kSlowIndexCases[] = {
+    {"ThreeSecondsNoNotice", "10:00:00", 3, false},
+    {"FourSecondsNotice", "10:00:00", 4, true},
+    {"FourSecondsAcrossMidnightNotice", "23:59:58", 4, true},
+};
+
+class PagerSlowIndex : public Pager, public ::testing::WithParamInterface<SlowIndexCase> {
+ protected:
+  std::int32_t clockSeconds() { return sys::clockToSeconds(machine.timeOfDay()); }
+
+  // While line 10 is indexed the disk keeps the door busy until the clock
+  // reads `seconds` whole seconds past the moment indexing began.
+  void indexSlowly(int seconds) {
+    const std::int32_t began = clockSeconds();
+    brondex::setIndexingObserver([this, began, seconds](std::int16_t linesIndexed) {
+      if (linesIndexed != 10) return;
+      while ((clockSeconds() - began + 86400) % 86400 < seconds) machine.waitTicks(1);
+    });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerSlowIndex, ::testing::ValuesIn(kSlowIndexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PagerSlowIndex, TellsTheCallerOnlyAfterMoreThanThreeSeconds) {
+  const SlowIndexCase& c = GetParam();
+  machine.setDateTime("01-15-2026", c.startTime);
+  startSession();
+  brondex::getKey();  // one poll, so that the pause prompt has an idle count to go by
+  brondex::setColor(11, 1);
+  const std::string path = writeFile(numberedLines(30));
+  indexSlowly(c.secondsWhileIndexing);
+  // With the notice the first key goes to its pause; without it X leaves.
+  machine.type(Side::kCaller, "XQ");
+  brondex::showFile(path);
+
+  const std::vector<Page> shown = pages();
+  if (!c.notice) {
+    EXPECT_THAT(machine.sent(), Not(HasSubstr("Reading file")));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].top(), 1);
+    EXPECT_FALSE(machine.allKeysTaken());
+    return;
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  // The notice: eleven empty lines (the colour from before the pager still
+  // pending), the text centred in white, eleven more, then the pause, which
+  // erases itself.
+  EXPECT_THAT(machine.sent(), HasSubstr(kAnsiClear + kLightCyanOnBlue + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" +
+                                        kWhite + blanks(22) +
+                                        "Reading file...  One moment please...\r\n"
+                                        "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+  EXPECT_EQ(shown[0].row(12), blanks(22) + "Reading file...  One moment please...");
+  EXPECT_THAT(machine.sent(), HasSubstr("ress any key to go on"));
+  EXPECT_EQ(shown[0].row(24), "");
+  EXPECT_EQ(shown[1].top(), 1);
+  EXPECT_EQ(shown[1].status(), statusShown(true, 23, 30));
+  EXPECT_TRUE(machine.allKeysTaken());
+}
+
+TEST_F(Pager, TheColourPairBeforeThePagerComesBackOnLeaving) {
+  brondex::getKey();
+  brondex::setColor(11, 1);
+  const std::string path = writeFile(numberedLines(30));
+  const std::int32_t began = sys::clockToSeconds(machine.timeOfDay());
+  brondex::setIndexingObserver([&](std::int16_t) {
+    while (sys::clockToSeconds(machine.timeOfDay()) - began < 5) machine.waitTicks(1);
+  });
+  machine.type(Side::kCaller, " Q");
+  brondex::showFile(path);
+  ASSERT_THAT(machine.sent(), HasSubstr("Reading file"));  // the notice changed the colour
+
+  EXPECT_EQ(session.currentFg, 11);
+  EXPECT_EQ(session.currentBg, 1);
+  brondex::printText("after");
+  EXPECT_THAT(machine.sent(), EndsWith(kLightCyanOnBlue + "after\r\n"));
+}
+
+}  // namespace
+}  // namespace scripted
