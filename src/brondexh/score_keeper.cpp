@@ -1,35 +1,89 @@
-// For now every caller starts from 0 and a finished game only tells the
-// caller the total; reading, merging and writing the score file come with
-// the score file itself.
 #include "brondexh/score_keeper.h"
 
+#include <cstdint>
 #include <string>
 
 #include "brondex/config_line.h"
+#include "brondex/input.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "brondexh/bulletins.h"
+#include "brondexh/score_file.h"
+#include "brondexh/score_list.h"
+#include "brondexh/score_lock.h"
+#include "brondexh/score_state.h"
+#include "system/failure.h"
 #include "text/numbers.h"
 #include "text/replacst.h"
 
 namespace brondexh {
 namespace {
+
+using brondex::session;
+
+constexpr std::int32_t kLocationStanding = 60505;
+constexpr std::int32_t kLocationRecord = 60540;
+
 constexpr int kMessageTotal = 29;
+constexpr int kMessageOfferList = 30;
+
+}  // namespace
+
+void loadCallerStanding() {
+  const sys::AtLocation here(kLocationStanding);
+  loadScoreFile(session.scoreFilePath);
+  scoreList.playerEntryIndex = findScoreEntry(nameInScoreFile(session.callerName));
+
+  CallerStanding& standing = callerStanding;
+  session.gameScore = 0;
+  standing = CallerStanding{};
+  if (scoreList.playerEntryIndex == 0) return;
+
+  const ScoreEntry entry = parseScoreEntry(scoreList.playerEntryIndex);
+  std::string_view score = entry.score;
+  if (score.starts_with('$')) score.remove_prefix(1);
+  session.gameScore = text::numericValue(score);
+  standing.callerExtra1 = entry.extra1;
+  standing.callerExtra2 = entry.extra2;
+  standing.callerExtra3 = entry.extra3;
+  standing.callerKeptText = entry.keptText;
+  standing.keptNumber = entry.keptNumber;
+  standing.gamesPlayed = entry.games;
 }
 
-void loadCallerStanding() { brondex::session.gameScore = 0; }
+void storeResult(std::chrono::milliseconds lockPatience) {
+  const sys::WholeFileLock lock = lockScoreFile(session.scoreFilePath, lockPatience);
+  loadScoreFile(session.scoreFilePath);
+  mergeScore();
+  writeScoreFile(session.scoreFilePath);
+  writeBulletins();
+}
 
 void recordGame() {
-  using namespace brondex;
+  using brondex::printText;
+  using brondex::setColor;
+  const sys::AtLocation here(kLocationRecord);
+  ++callerStanding.gamesPlayed;
+
   printText("");
   const std::int16_t savedFg = session.currentFg;
   const std::int16_t savedBg = session.currentBg;
-  std::string message = configLine(kMessageTotal);
-  text::REPLACST(message, "@OPTEXT@", text::dataNumber(session.gameScore));
+  std::string total = brondex::configLine(kMessageTotal);
+  text::REPLACST(total, "@OPTEXT@", text::dataNumber(session.gameScore));
+  // The total in light red, its brackets hidden.
   session.autoColourOnce = 1;
   session.autoColourBracket = "FF";
   session.autoColourOther = "0C";
   setColor(10, 0);
-  printText(message);
+  printText(total);
+
+  storeResult();
+
+  const std::string offer = brondex::configLine(kMessageOfferList);
+  session.autoColourOnce = 1;
+  session.inputMaxLength = 1;
+  setColor(10, 0);
+  if (brondex::inputLine(offer) != "N") showScoreList();
   setColor(savedFg, savedBg);
 }
 

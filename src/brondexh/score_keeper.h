@@ -2,13 +2,24 @@
 // nodes, and the end-of-puzzle sequence that records a finished game.
 #pragma once
 
+#include <chrono>
+
+#include "brondexh/score_lock.h"
+
 namespace brondexh {
 
-// The caller's stored total becomes the starting gameScore.
+// The caller's stored total becomes the starting gameScore, with the games
+// played and the entry's carried fields; a new caller starts at 0.
 void loadCallerStanding();
 
-// After every solved or lost puzzle: tells the caller the new total and
-// records it.
+// After every solved or lost puzzle: tells the caller the new total, records
+// it, and offers the score list.
 void recordGame();
+
+// The part of recordGame that other nodes must not interleave with: re-read
+// the score file, merge the caller's result, write the score file and both
+// bulletins, all under the score file's lock, waited for at most
+// `lockPatience`.
+void storeResult(std::chrono::milliseconds lockPatience = kScoreLockPatience);
 
 }  // namespace brondexh

@@ -21,6 +21,13 @@ std::string readWholeFile(std::string_view path);
 // Appends the bytes, creating the file when it is missing.
 void appendToFile(std::string_view path, std::string_view bytes);
 
+// Replaces the whole file so that a reader finds the old contents or the new,
+// never a part: the bytes go to a temporary file in the same directory, are
+// flushed to the disk and renamed over the old file. A link is followed and
+// the file it names is replaced. On a failure the old file stays as it was,
+// the temporary is removed and the error number is raised.
+void writeFileAtomically(std::string_view path, std::string_view bytes);
+
 // The error number for an errno value.
 int errorNumberForErrno(int errnoValue);
 

@@ -35,10 +35,23 @@ class LocalKeyboard {
   virtual std::string readKey() = 0;
 };
 
+// What carries the caller's bytes: a serial port (a modem), the door's own
+// standard input and output (a BBS that runs doors on a pty or on redirected
+// stdio), or an already-connected TCP socket handed down by the BBS.
+enum class LineKind { kSerial, kStdio, kSocket };
+
+struct LineChoice {
+  LineKind kind = LineKind::kSerial;
+  int socketHandle = -1;  // the inherited descriptor, for kSocket
+  bool operator==(const LineChoice&) const = default;
+};
+
 // The serial kit's operations, whatever carries the caller's bytes.
 class SerialKit {
  public:
   virtual ~SerialKit() = default;
+  // Chooses how the next open() reaches a caller; a serial port unless said.
+  virtual void chooseLine(const LineChoice& choice) = 0;
   // Port 0 opens nothing; every other operation then does nothing or answers 0.
   // Zero data bits, parity, stop bits and speed keep the line as the BBS left it.
   virtual void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,

@@ -30,8 +30,10 @@ class GameFlow : public DoorFixture {
     machine.type(Side::kCaller, "\ry\r");
   }
 
-  // The caller's screen when the door asks whether to play again.
+  // The caller's screen when the door asks whether to play again, after the
+  // offer of the score list has been declined.
   void snapshotAtPlayAgain() {
+    machine.type(Side::kCaller, "N\r");
     machine.typeChosen(Side::kCaller, [this] {
       playAgainScreen = rowsOf(callerScreen());
       playAgainLocal = machine.screen();
@@ -59,6 +61,7 @@ TEST_F(GameFlow, SolvedPuzzleScoresTenPerPositionAndTwoHundredMore) {
   EXPECT_EQ(rowsAfter(playAgainScreen, "Nice going... you got one!"),
             (std::vector<std::string>{"", "A CAT", quirdel::puzzle.cipherRow.substr(0, 5), "",
                                       "Your total is now 240 points.",
+                                      "See the score list (Y/n) N",
                                       std::string(24, ' ') + "Do you want to play again (Y/n)"}));
   EXPECT_THAT(machine.sent(),
               HasSubstr("Your total is now \x1b[0;1;31;40m240\x1b[0;1;32;40m points."));
@@ -79,6 +82,7 @@ TEST_F(GameFlow, LostPuzzleShowsTheSayingBelowTheLastMessage) {
   // The progress row (nothing found) and the saying itself in place of the cipher row.
   EXPECT_EQ(rowsAfter(playAgainScreen, "You missed this one... try again."),
             (std::vector<std::string>{"", "", "A CAT", "", "Your total is now 0 points.",
+                                      "See the score list (Y/n) N",
                                       std::string(24, ' ') + "Do you want to play again (Y/n)"}));
   const int sayingRow = rowNumberOf(playAgainLocal, "A CAT");
   ASSERT_GT(sayingRow, 1);
@@ -133,8 +137,9 @@ TEST_F(GameFlow, QuitAnsweredNoGoesBackAndYesEndsWithTheClosingScreen) {
 
 TEST_F(GameFlow, HelpScoreAndQuitKeysCountOnlyAsTheFirstAnswer) {
   machine.type(Side::kCaller, "?\r");
-  machine.type(Side::kCaller, " ");  // the pause after the help text
+  machine.type(Side::kCaller, "Q");  // leaves the pager: the short help fits one page
   machine.type(Side::kCaller, "$\r");
+  machine.type(Side::kCaller, " ");  // the pause below the score list
   machine.typeChosen(Side::kCaller, [] { return std::string(1, absentCipherLetter()); });
   machine.type(Side::kCaller, "\r?\r");  // "?" as the second answer is a letter like any other
   std::vector<std::string> screen;
@@ -156,7 +161,8 @@ TEST_F(GameFlow, PlayAgainOnEmptyAnswerStartsADifferentPuzzle) {
   });
   machine.type(Side::kCaller, "\rN\r");
   for (int move = 0; move < 25; ++move) typeMissedMove(machine);
-  machine.type(Side::kCaller, "\r");  // an empty answer plays again
+  machine.type(Side::kCaller, "N\r");  // no score list
+  machine.type(Side::kCaller, "\r");   // an empty answer plays again
   machine.typeChosen(Side::kCaller, [&] {
     secondSaying = quirdel::puzzle.saying.substr(0, 5);
     return "!";

@@ -40,6 +40,7 @@ DoorFixture::DoorFixture() : directory(makeScratchDirectory()) {
   sys::markLocation(0);
 
   writeFile("BRONDEX.TXT", readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  writeFile("QUIRDEL.SCR", readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "QUIRDEL.SCR"));
   writeFile("QUIRDEL.CFG", "DOOR.SYS\r\nThe Test BBS\r\nSam Sysop\r\n\r\n\r\n");
   writeFile("QUIRDEL.HLP", "How to play\r\nName a letter, then the letter it stands for.\r\n");
   writeDoorSys(DoorSysCaller{});

@@ -1,5 +1,5 @@
 // A whole call of the door on the scripted machine: a scratch installation
-// (message file, door configuration, drop file, puzzle and help files) in a
+// (message file, door configuration, drop file, puzzle, help and score files) in a
 // temporary directory that is the current directory while the call runs.
 #pragma once
 

@@ -120,6 +120,13 @@ std::string ScriptedMachine::readKey() {
   return key;
 }
 
+void ScriptedMachine::chooseLine(const sys::LineChoice& choice) {
+  lineChoice_ = choice;
+  static constexpr const char* kNames[] = {"serial", "stdio", "socket"};
+  logLine(std::string("line ") + kNames[static_cast<int>(choice.kind)] +
+          (choice.kind == sys::LineKind::kSocket ? " " + std::to_string(choice.socketHandle) : ""));
+}
+
 void ScriptedMachine::open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t,
                            std::int16_t, std::int32_t, std::int16_t, std::int16_t) {
   portOpen_ = port != 0;

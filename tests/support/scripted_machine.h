@@ -102,6 +102,8 @@ class ScriptedMachine final : public sys::Clock,
 
   std::string readKey() override;
 
+  void chooseLine(const sys::LineChoice& choice) override;
+  const sys::LineChoice& lineChoice() const { return lineChoice_; }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits, std::int16_t parity,
             std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
             std::int16_t fossilMode) override;
@@ -178,6 +180,7 @@ class ScriptedMachine final : public sys::Clock,
   std::string receiveBuffer_;
 
   bool portOpen_ = false;
+  sys::LineChoice lineChoice_;
   std::int16_t carrierWatch_ = 0;
   std::int64_t carrierDropMicros_ = -1;
   std::size_t carrierDropAfterBytes_ = 0;

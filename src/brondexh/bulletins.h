@@ -1,0 +1,13 @@
+// The two leader bulletins that the BBS shows to all its callers, rewritten
+// after every finished puzzle: a plain one and one with ANSI colour, in the
+// layout of the score list. The ANSI one carries the list's colour lines of
+// BRONDEX.TXT exactly as they stand there, so they should hold the sequences
+// the BBS's display understands. Lines end in CR LF.
+#pragma once
+
+namespace brondexh {
+
+// Writes each bulletin the score file names; an empty name skips it.
+void writeBulletins();
+
+}  // namespace brondexh

@@ -1,0 +1,57 @@
+#include "brondexh/list_layout.h"
+
+#include <string>
+#include <utility>
+
+#include "brondex/config_line.h"
+#include "brondex/text_shaping.h"
+#include "brondexh/score_file.h"
+#include "brondexh/score_state.h"
+#include "system/machine.h"
+#include "text/bytes.h"
+#include "text/extract.h"
+#include "text/replacst.h"
+
+namespace brondexh {
+namespace {
+
+constexpr int kRowIndent = 18;
+constexpr int kNameAndScoreWidth = 40;
+constexpr std::size_t kHoursAndMinutes = 5;
+
+}  // namespace
+
+void prepareListTexts() {
+  sys::Clock& clock = sys::machine().clock;
+
+  std::string dateLine = brondex::configLine(kDateTemplateLine);
+  text::REPLACST(dateLine, "@DATE@", clock.date());
+  text::REPLACST(dateLine, "@TIME@", clock.timeOfDay().substr(0, kHoursAndMinutes));
+
+  std::string numberLine = brondex::configLine(kNumberTemplateLine);
+  text::REPLACST(numberLine, "@OPTEXT@", std::to_string(scoreList.listNumber));
+
+  const std::string& leader = scoreList.previousLeaderLine;
+  std::string leaderText = brondex::configLine(kPreviousLeaderTemplateLine);
+  text::REPLACST(leaderText, "@PREVIOUSLEADERNAME@", text::fieldText(leader, ",", 2));
+  text::REPLACST(leaderText, "@PREVIOUSLEADERSCORE@", text::fieldText(leader, ",", 1));
+
+  brondex::centerText(dateLine);
+  brondex::centerText(numberLine);
+  brondex::centerText(leaderText);
+  listTexts.dateLine = std::move(dateLine);
+  listTexts.numberLine = std::move(numberLine);
+  listTexts.previousLeaderText = std::move(leaderText);
+}
+
+ListRow listRow(int slot) {
+  const ScoreEntry entry = parseScoreEntry(slot);
+  std::string rank = std::to_string(slot);
+  if (rank.size() < 2) rank.insert(rank.begin(), ' ');
+  const int used = static_cast<int>(entry.name.size() + entry.score.size());
+  const int padding = used < kNameAndScoreWidth ? kNameAndScoreWidth - used : 0;
+  return ListRow{text::blanks(kRowIndent) + rank + ". ", entry.name,
+                 text::blanks(padding) + entry.score};
+}
+
+}  // namespace brondexh

@@ -1,0 +1,59 @@
+// The score file that all nodes share (QUIRDEL.SCR): 20 lines ended by CR LF.
+// Line 1 is the header of eight comma-separated fields; lines 2 and 3 name the
+// plain and the ANSI bulletin; line 4 is the previous leader in entry form;
+// lines 5 to 7 are the list's title, text and column heading; lines 8 to 19
+// are the twelve score entries, best first; line 20 is the footer. An entry
+// has ten comma-separated fields: score, name, three carried texts, an empty
+// field, a kept number, a kept text, the games played and the date of the
+// last game. Reading also takes lines that end in LF alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "brondexh/score_state.h"
+
+namespace brondexh {
+
+struct ScoreEntry {
+  std::string score;
+  std::string name;
+  std::string extra1;
+  std::string extra2;
+  std::string extra3;
+  std::int16_t keptNumber = 0;
+  std::string keptText;
+  std::int16_t games = 0;
+  std::string date;
+};
+
+// The caller's name as it stands in the file: a comma would start the next
+// field, so it becomes a blank.
+std::string nameInScoreFile(std::string_view name);
+
+// The number an entry line starts with; 0 when it starts with none.
+double rankValue(std::string_view line);
+
+// Reads the whole file into scoreList; slot 13 gets the default record. A
+// missing file ends the door with message 24, a short one raises error 62.
+void loadScoreFile(std::string_view path);
+
+// The first slot 1..13 whose name is exactly this one; 0 when none is.
+std::int16_t findScoreEntry(std::string_view name);
+
+ScoreEntry parseScoreEntry(int slot);
+
+// The caller's entry, at playerEntryIndex, from gameScore and the standing.
+void buildScoreEntry();
+
+// Puts the caller's result into the list, sorts it and cuts it to twelve.
+void mergeScore();
+
+// Higher scores first; entries with equal scores keep their order.
+void sortScoreList();
+
+// Replaces the file as a whole with the list in memory.
+void writeScoreFile(std::string_view path);
+
+}  // namespace brondexh
