@@ -6,34 +6,8 @@ set -u
 door=$1
 sample=$2
 work=$(mktemp -d)
-socket="quirdel-e2e-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$sample"/. "$work"/
-failures=0
-
-session=""
-screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
-
-# Waits up to 10 seconds for the screen to show a pattern (grep -E).
-wait_for() {
-  for _ in $(seq 1 100); do
-    screen | grep -Eq -- "$1" && return 0
-    sleep 0.1
-  done
-  echo "FAIL: screen never showed: $1"
-  screen | sed 's/^/    | /'
-  failures=$((failures + 1))
-  return 1
-}
-
-# start NAME ENVIRONMENT: the door in a new 80x25 window of its own.
-start() {
-  session=$1
-  tmux -L "$socket" new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work' && $2 '$door' QUIRDEL.CFG; echo EXIT=\$?; stty -a | grep -q -- ' icanon' && echo RESTORED; sleep 60"
-}
-
-keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
+source "$(dirname "$0")/tmux_lib.sh"
 
 # The game screen, with the status line on row 25.
 start play "LIB='$work'"
@@ -61,8 +35,4 @@ wait_for 'Environment variable: LIB is missing!  Please see DOCS\.'
 wait_for 'In AUTOEXEC\.BAT add: SET LIB=<LOCATION OF BRONDEX\.TXT>'
 wait_for 'EXIT=0'
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all end-to-end checks passed"
+finish
