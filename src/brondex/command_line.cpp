@@ -1,5 +1,6 @@
 #include "brondex/command_line.h"
 
+#include "brondex/caller_line.h"
 #include "brondex/session.h"
 #include "brondex/stored_numbers.h"
 #include "text/bytes.h"
@@ -7,9 +8,10 @@
 namespace brondex {
 namespace {
 
-constexpr std::string_view kWholeKeywords[] = {"LOCAL",  "COLOR",  "NOCOLOR",  "SOUND",
-                                               "NOSOUND", "FOSSIL", "MIXEDCASE"};
-constexpr std::string_view kValueKeywords[] = {"PORT:", "IRQ:", "NAME:", "NODE:", "SECS:"};
+constexpr std::string_view kWholeKeywords[] = {"LOCAL",  "COLOR",  "NOCOLOR",   "SOUND",
+                                               "NOSOUND", "FOSSIL", "MIXEDCASE", "STDIO"};
+constexpr std::string_view kValueKeywords[] = {"PORT:", "IRQ:", "NAME:", "NODE:", "SECS:",
+                                               "SOCKET:"};
 
 bool isKeyword(std::string_view word) {
   for (std::string_view keyword : kWholeKeywords) {
@@ -90,6 +92,10 @@ bool applyKeywords(const std::vector<std::string>& words) {
       session.fossilMode = 1;
     } else if (w == "MIXEDCASE") {
       mixedCase = true;
+    } else if (w == "STDIO") {
+      callerLine.stdioKeyword = true;
+    } else if (w.starts_with("SOCKET:")) {
+      callerLine.choice = {sys::LineKind::kSocket, int16Value(w.substr(7))};
     } else if (w.starts_with("PORT:")) {
       session.comPort = int16Value(w.substr(5));
     } else if (w.starts_with("IRQ:")) {

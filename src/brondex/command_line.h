@@ -17,8 +17,8 @@ inline constexpr int kMaxCommandWords = 15;
 std::vector<std::string> splitCommandLine(std::string_view tail);
 
 // Applies LOCAL, COLOR, NOCOLOR, SOUND, NOSOUND, FOSSIL, MIXEDCASE, PORT:n,
-// IRQ:n, NAME:text, NODE:n and SECS:n to the session; returns whether
-// MIXEDCASE was among the words.
+// IRQ:n, NAME:text, NODE:n and SECS:n to the session, and STDIO and SOCKET:n
+// to the caller's line; returns whether MIXEDCASE was among the words.
 bool applyKeywords(const std::vector<std::string>& words);
 
 }  // namespace brondex

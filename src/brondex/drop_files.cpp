@@ -1,7 +1,7 @@
 // The drop-file readers. The BBS that starts the door leaves a small file
 // describing the caller and the line; its name alone tells which BBS package
 // wrote it. PCBoard's PCBOARD.SYS (and AUNTIE.SYS, which copies its layout)
-// is read by byte position; the eight text formats are numbered lines,
+// is read by byte position; the nine text formats are numbered lines,
 // described below as tables of {line, field, rule}. Each format may end with
 // closing rules that settle fields from one another (no speed means no port).
 #include "brondex/drop_files.h"
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "brondex/caller_line.h"
 #include "brondex/error_trap.h"
 #include "brondex/session.h"
 #include "brondex/stored_numbers.h"
@@ -36,7 +37,8 @@ enum class Field {
   kComPort,
   kBaudRate,
   kAnsiEnabled,
-  kMarker
+  kMarker,
+  kLineHandle,  // DOOR32.SYS: the socket handle or the port number
 };
 
 enum class Rule {
@@ -47,6 +49,7 @@ enum class Rule {
   kPosition,   // 1-based position of the marker text (then of the fallback), 0 when absent
   kWholeLine,  // the line as read
   kLastName,   // the name so far, a blank and the line
+  kAtLeastOne, // 1 when the number is 1 or more, else 0
 };
 
 struct LineRule {
@@ -66,6 +69,18 @@ constexpr LineRule kDoorSys[] = {
     {18, Field::kSecondsAllowed, Rule::kSeconds},
     // "GR" for ANSI graphics; RIP terminals can show ANSI too.
     {20, Field::kAnsiEnabled, Rule::kPosition, "GR", "RIP"},
+};
+
+// DOOR32.SYS, as today's BBS packages write it: the comm type (0 local,
+// 1 serial, 2 telnet socket) and its handle lead the file.
+constexpr LineRule kDoor32Sys[] = {
+    {1, Field::kMarker, Rule::kNumber},
+    {2, Field::kLineHandle, Rule::kNumber},
+    {3, Field::kBaudRate, Rule::kNumber},
+    {6, Field::kCallerName, Rule::kWholeLine},
+    {9, Field::kSecondsAllowed, Rule::kMinutes},
+    {10, Field::kAnsiEnabled, Rule::kAtLeastOne},
+    {11, Field::kNodeNumber, Rule::kNumber},
 };
 
 constexpr LineRule kCallInfoBbs[] = {
@@ -137,13 +152,20 @@ double ruleValue(const LineRule& rule, std::string_view line) {
       if (at == 0 && !rule.fallbackMarker.empty()) at = text::positionOf(line, rule.fallbackMarker);
       return at;
     }
+    case Rule::kAtLeastOne: return text::numericValue(line) >= 1 ? 1.0 : 0.0;
     case Rule::kWholeLine:
     case Rule::kLastName: break;
   }
   return 0.0;
 }
 
-void applyLine(const LineRule& rule, std::string_view line, std::int16_t& marker) {
+struct ReadValues {
+  std::int16_t marker = 0;
+  std::int32_t lineHandle = -1;
+  std::vector<std::string> lines;
+};
+
+void applyLine(const LineRule& rule, std::string_view line, ReadValues& read) {
   if (rule.rule == Rule::kWholeLine) {
     session.callerName = line;
     return;
@@ -160,19 +182,20 @@ void applyLine(const LineRule& rule, std::string_view line, std::int16_t& marker
     case Field::kComPort: session.comPort = storeInt16(value); break;
     case Field::kBaudRate: session.baudRate = storeInt32(value); break;
     case Field::kAnsiEnabled: session.ansiEnabled = storeInt16(value); break;
-    case Field::kMarker: marker = storeInt16(value); break;
+    case Field::kMarker: read.marker = storeInt16(value); break;
+    case Field::kLineHandle: read.lineHandle = storeInt32(value); break;
     case Field::kCallerName: break;
   }
 }
 
 // A file shorter than a listed line leaves that field as it was.
-std::int16_t readNumberedLines(std::span<const LineRule> rules, std::string_view bytes) {
-  const std::vector<std::string> lines = text::splitLines(bytes);
-  std::int16_t marker = 0;
+ReadValues readNumberedLines(std::span<const LineRule> rules, std::string_view bytes) {
+  ReadValues read;
+  read.lines = text::splitLines(bytes);
   for (const LineRule& rule : rules) {
-    if (rule.line <= lines.size()) applyLine(rule, lines[rule.line - 1], marker);
+    if (rule.line <= read.lines.size()) applyLine(rule, read.lines[rule.line - 1], read);
   }
-  return marker;
+  return read;
 }
 
 // PCBOARD.SYS positions are 1-based. A text field past the end of the file
@@ -210,26 +233,57 @@ void clearPortWithoutSpeed() {
   if (session.baudRate == 0) session.comPort = 0;
 }
 
-void closeSpeedOnly(std::int16_t) { clearPortWithoutSpeed(); }
+void closeSpeedOnly(const ReadValues&) { clearPortWithoutSpeed(); }
+
+// Door kits on Linux let DOOR.SYS name the line after a local port:
+// COM0:STDIO for a door run on the BBS's stdio, COM0:SOCKETn for a socket.
+void closeDoorSys(const ReadValues& read) {
+  if (read.lines.empty()) return;
+  const std::string_view port = read.lines[0];
+  if (port.size() < 5 || port.substr(0, 5) != "COM0:") return;
+  const std::string_view line = port.substr(5);
+  if (line == "STDIO") {
+    callerLine.choice = {sys::LineKind::kStdio, -1};
+  } else if (line.starts_with("SOCKET")) {
+    callerLine.choice = {sys::LineKind::kSocket, int32Value(line.substr(6))};
+  }
+}
+
+// DOOR32.SYS: comm type 2 is the socket on its handle, 1 the serial port of
+// that number, 0 a local session.
+void closeDoor32Sys(const ReadValues& read) {
+  switch (read.marker) {
+    case 2:
+      callerLine.choice = {sys::LineKind::kSocket, read.lineHandle};
+      break;
+    case 1:
+      callerLine.choice = {sys::LineKind::kSerial, -1};
+      session.comPort = storeInt16(read.lineHandle);
+      break;
+    default:
+      session.comPort = 0;
+      break;
+  }
+}
 
 // Wildcat!'s CALLINFO.BBS writes a code for the speed rather than the speed.
 constexpr std::int32_t kCallInfoSpeeds[] = {2400, 300, 1200, 9600, 19200};
 
-void closeCallInfoBbs(std::int16_t localMarker) {
-  if (localMarker == 1) session.comPort = 0;
+void closeCallInfoBbs(const ReadValues& read) {
+  if (read.marker == 1) session.comPort = 0;
   const std::int32_t code = session.baudRate;
   session.baudRate = code >= 0 && code < std::ssize(kCallInfoSpeeds) ? kCallInfoSpeeds[code] : 0;
 }
 
 // CHAIN.TXT (WWIV) knows no node; its remote flag decides local operation.
-void closeChainTxt(std::int16_t remoteMarker) {
+void closeChainTxt(const ReadValues& read) {
   session.nodeNumber = 1;
-  if (remoteMarker == 0) session.comPort = 0;
+  if (read.marker == 0) session.comPort = 0;
 }
 
 // DORINFOn.DEF carries its node in its name: the character in front of
 // ".DEF", so DORINFOA.DEF gives node 0.
-void closeDorInfoDef(std::int16_t) {
+void closeDorInfoDef(const ReadValues&) {
   const std::string& name = session.dropFileName;
   session.nodeNumber =
       name.size() >= 5 ? int16Value(std::string_view(name).substr(name.size() - 5, 1)) : 0;
@@ -238,7 +292,7 @@ void closeDorInfoDef(std::int16_t) {
 }
 
 // JUMPERnn.DAT carries its node in the two characters after JUMPER.
-void closeJumperDat(std::int16_t) {
+void closeJumperDat(const ReadValues&) {
   const std::string_view name = session.dropFileName;
   session.nodeNumber = name.size() > 6 ? int16Value(name.substr(6, 2)) : 0;
   if (session.nodeNumber == 0) session.nodeNumber = 1;
@@ -252,14 +306,14 @@ struct Format {
   Match match;
   Layout layout;
   std::span<const LineRule> lines;
-  void (*close)(std::int16_t marker);
+  void (*close)(const ReadValues& read);
 };
 
 // In the order they are tried; the first name that matches decides.
 constexpr Format kFormats[] = {
     {"PCBOARD.SYS", Match::kEqual, Layout::kFixedBytes, {}, closeSpeedOnly},
     {"AUNTIE.SYS", Match::kEqual, Layout::kFixedBytes, {}, closeSpeedOnly},
-    {"DOOR.SYS", Match::kEqual, Layout::kNumberedLines, kDoorSys, nullptr},
+    {"DOOR.SYS", Match::kEqual, Layout::kNumberedLines, kDoorSys, closeDoorSys},
     {"CALLINFO.BBS", Match::kEqual, Layout::kNumberedLines, kCallInfoBbs, closeCallInfoBbs},
     {"SFDOORS.DAT", Match::kEqual, Layout::kNumberedLines, kSfDoorsDat, closeSpeedOnly},
     {"USERINFO.DAT", Match::kEqual, Layout::kNumberedLines, kUserInfoDat, closeSpeedOnly},
@@ -267,6 +321,7 @@ constexpr Format kFormats[] = {
     {"CHAIN.TXT", Match::kEqual, Layout::kNumberedLines, kChainTxt, closeChainTxt},
     {"DORINFO?.DEF", Match::kPattern, Layout::kNumberedLines, kDorInfoDef, closeDorInfoDef},
     {"JUMPER??.DAT", Match::kPattern, Layout::kNumberedLines, kJumperDat, closeJumperDat},
+    {"DOOR32.SYS", Match::kEqual, Layout::kNumberedLines, kDoor32Sys, closeDoor32Sys},
 };
 
 const Format* formatNamed(std::string_view name) {
@@ -298,13 +353,13 @@ void readDropFile() {
   // be read fails alike whatever its name.
   const std::string bytes = sys::readWholeFile(session.dropFilePath);
   if (format == nullptr) return;
-  std::int16_t marker = 0;
+  ReadValues read;
   if (format->layout == Layout::kFixedBytes) {
     readPcboardSys(bytes);
   } else {
-    marker = readNumberedLines(format->lines, bytes);
+    read = readNumberedLines(format->lines, bytes);
   }
-  if (format->close != nullptr) format->close(marker);
+  if (format->close != nullptr) format->close(read);
 }
 
 }  // namespace brondex

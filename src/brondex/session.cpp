@@ -1,5 +1,6 @@
 #include "brondex/session.h"
 
+#include "brondex/caller_line.h"
 #include "brondex/private_state.h"
 
 namespace brondex {
@@ -12,6 +13,7 @@ void resetDoorState() {
   session = DoorSession{};
   outputState = OutputState{};
   watchdogState = WatchdogState{};
+  callerLine = CallerLine{};
 }
 
 }  // namespace brondex

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "brondex/caller_line.h"
 #include "brondex/command_line.h"
 #include "brondex/config_line.h"
 #include "brondex/door_ended.h"
@@ -224,6 +225,9 @@ void readStartUpSettings() {
   if (session.readDropFile == 1) readDropFile();
   session.callerName = text::upperCase(session.callerName);
   if (mixedCase) session.callerName = capitaliseWords(session.callerName);
+  if (callerLine.stdioKeyword) callerLine.choice = {sys::LineKind::kStdio, -1};
+  callerLine.choice = machine.line.chooseLine(callerLine.choice);
+  settleCallerLine();
 
   if (session.comPort == 0) {
     session.fossilMode = 0;

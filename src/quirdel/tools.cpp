@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "brondex/caller_line.h"
 #include "brondex/config_line.h"
 #include "brondex/door_ended.h"
 #include "brondex/error_trap.h"
@@ -50,6 +51,10 @@ void printSettings() {
   printField("errorLogPath", session.errorLogPath);
   printField("scoreFilePath", session.programBaseName + ".SCR");
   printField("configLine1Text", session.configLine1Text);
+  static constexpr const char* kLineNames[] = {"serial", "stdio", "socket"};
+  const sys::LineChoice& line = brondex::callerLine.choice;
+  printField("callerLine", kLineNames[static_cast<int>(line.kind)]);
+  if (line.kind == sys::LineKind::kSocket) printField("socketHandle", line.socketHandle);
 }
 
 void printMessage(std::string_view message) {

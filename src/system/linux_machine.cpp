@@ -65,7 +65,7 @@ class LinuxClock final : public Clock {
 // with nobody on the line.
 class NoLine final : public SerialKit {
  public:
-  void chooseLine(const LineChoice&) override {}
+  LineChoice chooseLine(const LineChoice& choice) override { return choice; }
   void open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t, std::int16_t,
             std::int32_t, std::int16_t, std::int16_t) override {
     unavailable_ = port != 0;

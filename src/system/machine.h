@@ -50,8 +50,11 @@ struct LineChoice {
 class SerialKit {
  public:
   virtual ~SerialKit() = default;
-  // Chooses how the next open() reaches a caller; a serial port unless said.
-  virtual void chooseLine(const LineChoice& choice) = 0;
+  // Chooses how the next open() reaches a caller (a serial port unless
+  // said) and answers the line that will be used: a handle that is not an
+  // open socket stands for the door's standard input and output, as some
+  // BBS packages write -1 there when they run doors on stdio.
+  virtual LineChoice chooseLine(const LineChoice& choice) = 0;
   // Port 0 opens nothing; every other operation then does nothing or answers 0.
   // Zero data bits, parity, stop bits and speed keep the line as the BBS left it.
   virtual void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,

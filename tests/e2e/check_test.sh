@@ -42,7 +42,8 @@ dropFileDir=
 libConfigPath=$work/BRONDEX.TXT
 errorLogPath=$work/BRONDEX.ERR
 scoreFilePath=QUIRDEL.SCR
-configLine1Text=The Cryptogram Door"
+configLine1Text=The Cryptogram Door
+callerLine=serial"
 actual=$(LIB="$work" "$door" --check QUIRDEL.CFG | grep -v '^startSeconds=')
 expect_output "sample installation" "$expected" "$actual"
 

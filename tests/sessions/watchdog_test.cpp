@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "brondex/output.h"
@@ -223,7 +224,8 @@ TEST_F(Watchdog, LocalCallerNeverLosesCarrierOrHangsUp) {
   EXPECT_EQ(runCall(), 0);
   EXPECT_TRUE(machine.sent().empty());
   EXPECT_EQ(countOf(machine.localTranscript(), "Returning you to"), 1u);
-  EXPECT_EQ(machine.lineEvents().front().what, "open 0");
+  EXPECT_TRUE(std::any_of(machine.lineEvents().begin(), machine.lineEvents().end(),
+                          [](const auto& event) { return event.what == "open 0"; }));
   for (const auto& event : machine.lineEvents()) {
     EXPECT_NE(event.what, "dtr off");
     EXPECT_NE(event.what, "close");

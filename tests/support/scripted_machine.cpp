@@ -120,11 +120,19 @@ std::string ScriptedMachine::readKey() {
   return key;
 }
 
-void ScriptedMachine::chooseLine(const sys::LineChoice& choice) {
+sys::LineChoice ScriptedMachine::chooseLine(const sys::LineChoice& wanted) {
+  sys::LineChoice choice = wanted;
+  if (choice.kind == sys::LineKind::kSocket &&
+      std::find(openSockets_.begin(), openSockets_.end(), choice.socketHandle) == openSockets_.end()) {
+    choice = {sys::LineKind::kStdio, -1};
+  }
   lineChoice_ = choice;
-  static constexpr const char* kNames[] = {"serial", "stdio", "socket"};
-  logLine(std::string("line ") + kNames[static_cast<int>(choice.kind)] +
-          (choice.kind == sys::LineKind::kSocket ? " " + std::to_string(choice.socketHandle) : ""));
+  // A serial port is the usual line and goes unlogged.
+  if (choice.kind == sys::LineKind::kStdio) logLine("line stdio");
+  if (choice.kind == sys::LineKind::kSocket) {
+    logLine("line socket " + std::to_string(choice.socketHandle));
+  }
+  return choice;
 }
 
 void ScriptedMachine::open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t,
