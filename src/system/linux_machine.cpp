@@ -3,6 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -65,7 +68,11 @@ class LinuxClock final : public Clock {
 // with nobody on the line.
 class NoLine final : public SerialKit {
  public:
-  LineChoice chooseLine(const LineChoice& choice) override { return choice; }
+  explicit NoLine(TerminalConsole& console) : console_(console) {}
+  LineChoice chooseLine(const LineChoice& choice) override {
+    console_.lineChosen(choice.kind == LineKind::kStdio);
+    return choice;
+  }
   void open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t, std::int16_t,
             std::int32_t, std::int16_t, std::int16_t) override {
     unavailable_ = port != 0;
@@ -83,9 +90,24 @@ class NoLine final : public SerialKit {
   void close() override { unavailable_ = false; }
 
  private:
+  TerminalConsole& console_;
   bool unavailable_ = false;
   std::uint64_t operations_ = 0;
 };
+
+// STDIO among the door's words: the terminal is the caller's from the start.
+bool callerOnStandardIo(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    std::size_t start = 0;
+    while (start <= argument.size()) {
+      const std::size_t end = std::min(argument.find_first_of(" /", start), argument.size());
+      const std::string word = argument.substr(start, end - start);
+      if (word.size() == 5 && ::strncasecmp(word.c_str(), "STDIO", 5) == 0) return true;
+      start = end + 1;
+    }
+  }
+  return false;
+}
 
 class LinuxProcess final : public Process, public Speaker {
  public:
@@ -170,8 +192,9 @@ class LinuxProcess final : public Process, public Speaker {
 
 struct LinuxMachine::Parts {
   Parts(std::vector<std::string> arguments, Options options)
-      : console(options.useTerminal),
+      : console(options.useTerminal && !callerOnStandardIo(arguments)),
         clock(console, options.noWaiting),
+        line(console),
         process(console, line, clock, std::move(arguments), options.noWaiting),
         machine{clock, console, console, line, process, process} {}
   TerminalConsole console;

@@ -44,8 +44,13 @@ std::int64_t monotonicMicros() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
-TerminalConsole::TerminalConsole(bool useTerminal) {
-  if (!useTerminal || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
+TerminalConsole::TerminalConsole(bool useTerminal)
+    : canDraw_(useTerminal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {}
+
+// The terminal is taken over only when there is something to show and the
+// caller is known not to be on the same standard output.
+void TerminalConsole::startDrawing() {
+  canDraw_ = false;  // one attempt
   if (::tcgetattr(STDIN_FILENO, &savedTerminal) == 0) terminalSaved = true;
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -114,7 +119,21 @@ void TerminalConsole::ringTerminalBell() {
   if (drawing_) beep();
 }
 
+void TerminalConsole::lineChosen(bool callerOnStandardIo) {
+  if (callerOnStandardIo) {
+    standDown();
+    return;
+  }
+  lineKnown_ = true;
+}
+
+void TerminalConsole::standDown() {
+  restore();
+  canDraw_ = false;
+}
+
 void TerminalConsole::present() {
+  if (!drawing_ && canDraw_ && (lineKnown_ || writes_ > 0)) startDrawing();
   if (!drawing_) return;
   if (signals::takeResize()) {
     endwin();

@@ -27,6 +27,11 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   void present();
   // Puts the terminal back as the sysop had it; safe to call twice.
   void restore();
+  // The caller's line is known: on the door's own standard I/O the terminal
+  // is the caller's and is never drawn on or read; otherwise drawing may start.
+  void lineChosen(bool callerOnStandardIo);
+  // Never draws nor reads keys (the caller is on standard I/O).
+  void standDown();
   // The terminal's bell, the nearest thing to the PC speaker.
   void ringTerminalBell();
 
@@ -44,11 +49,14 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   void written(std::string_view) override { ++writes_; }
 
  private:
+  void startDrawing();
   void drawAll();
   void readWaitingBytes();
   void leaveScreenText() const;
 
   void* terminal_ = nullptr;  // the ncurses SCREEN
+  bool canDraw_ = false;
+  bool lineKnown_ = false;
   bool drawing_ = false;
   bool utf8_ = false;
   bool manyColours_ = false;
