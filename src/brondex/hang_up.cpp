@@ -10,8 +10,10 @@ constexpr double kModemPauseSeconds = 2.0;
 }
 
 void hangUp() {
-  if (session.noModem != 0) return;
   sys::SerialKit& line = sys::machine().line;
+  // Modem commands on a line without a modem would only delay the exit the
+  // BBS is waiting for.
+  if (session.noModem != 0 || !line.hasModem()) return;
   line.setDtr(false);
   // The commands must reach the modem although the carrier is gone.
   line.setCarrierWatch(0);

@@ -88,6 +88,7 @@ class NoLine final : public SerialKit {
   void purgeReceive() override {}
   void setDtr(bool) override {}
   void close() override { unavailable_ = false; }
+  bool hasModem() const override { return false; }
 
  private:
   TerminalConsole& console_;

@@ -69,6 +69,9 @@ class SerialKit {
   virtual void purgeReceive() = 0;
   virtual void setDtr(bool on) = 0;
   virtual void close() = 0;
+  // Only a serial line to a modem has one to hang up: standard I/O, a socket
+  // and a tty without modem lines (a pty) have none.
+  virtual bool hasModem() const = 0;
 };
 
 class Speaker {

@@ -117,6 +117,7 @@ class ScriptedMachine final : public sys::Clock,
   void purgeReceive() override;
   void setDtr(bool on) override;
   void close() override;
+  bool hasModem() const override { return lineChoice_.kind == sys::LineKind::kSerial; }
 
   void tone(std::int16_t hertz, std::int32_t ticks) override;
   void beep() override;
