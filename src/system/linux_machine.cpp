@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "system/linux_line.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
 
@@ -62,38 +63,37 @@ class LinuxClock final : public Clock {
   bool noWaiting_;
 };
 
-// The caller's line until the transports for serial ports, standard I/O and
-// sockets are in: a local session needs none, and a port the door cannot
-// drive reads as a lost carrier, so the door ends at once instead of running
-// with nobody on the line.
-class NoLine final : public SerialKit {
+// The caller's line, and the sysop's terminal told which one it is: with the
+// caller on the door's standard I/O the terminal is the caller's.
+class CallerLineKit final : public SerialKit {
  public:
-  explicit NoLine(TerminalConsole& console) : console_(console) {}
+  explicit CallerLineKit(TerminalConsole& console) : console_(console) {}
   LineChoice chooseLine(const LineChoice& choice) override {
-    console_.lineChosen(choice.kind == LineKind::kStdio);
-    return choice;
+    const LineChoice chosen = line_.chooseLine(choice);
+    console_.lineChosen(chosen.kind == LineKind::kStdio);
+    return chosen;
   }
-  void open(std::int16_t port, std::int16_t&, std::int16_t, std::int16_t, std::int16_t,
-            std::int32_t, std::int16_t, std::int16_t) override {
-    unavailable_ = port != 0;
-    ++operations_;
+  void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
+            std::int16_t parity, std::int16_t stopBits, std::int32_t speed,
+            std::int16_t flowControl, std::int16_t fossilMode) override {
+    line_.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, fossilMode);
   }
-  // Grows with every open and send, so that the time slice can tell work from waiting.
-  std::uint64_t operations() const { return operations_; }
-  void setCarrierWatch(std::int16_t) override {}
-  bool carrierLost() override { return unavailable_ || signals::hangUpReceived(); }
-  bool byteWaiting() override { return false; }
-  std::uint8_t readByte() override { return 0; }
-  void sendString(std::string_view) override { ++operations_; }
-  void purgeReceive() override {}
-  void setDtr(bool) override {}
-  void close() override { unavailable_ = false; }
-  bool hasModem() const override { return false; }
+  void setCarrierWatch(std::int16_t mode) override { line_.setCarrierWatch(mode); }
+  bool carrierLost() override { return line_.carrierLost(); }
+  bool byteWaiting() override { return line_.byteWaiting(); }
+  std::uint8_t readByte() override { return line_.readByte(); }
+  void sendString(std::string_view bytes) override { line_.sendString(bytes); }
+  void purgeReceive() override { line_.purgeReceive(); }
+  void setDtr(bool on) override { line_.setDtr(on); }
+  void close() override { line_.close(); }
+  bool hasModem() const override { return line_.hasModem(); }
+
+  int inputDescriptor() const { return line_.inputDescriptor(); }
+  std::uint64_t operations() const { return line_.operations(); }
 
  private:
   TerminalConsole& console_;
-  bool unavailable_ = false;
-  std::uint64_t operations_ = 0;
+  LinuxLine line_;
 };
 
 // STDIO among the door's words: the terminal is the caller's from the start.
@@ -112,7 +112,7 @@ bool callerOnStandardIo(const std::vector<std::string>& arguments) {
 
 class LinuxProcess final : public Process, public Speaker {
  public:
-  LinuxProcess(TerminalConsole& console, NoLine& line, Clock& clock,
+  LinuxProcess(TerminalConsole& console, CallerLineKit& line, Clock& clock,
                std::vector<std::string> arguments, bool noWaiting)
       : console_(console), line_(line), clock_(clock), noWaiting_(noWaiting) {
     for (const std::string& argument : arguments) {
@@ -123,7 +123,10 @@ class LinuxProcess final : public Process, public Speaker {
 
   void hookBreakKeys() override { signals::setBreakKeysHooked(true); }
   void releaseBreakKeys() override { signals::setBreakKeysHooked(false); }
-  void setExitCode(std::int16_t code) override { exitCode_ = code; }
+  void setExitCode(std::int16_t code) override {
+    exitCode_ = code;
+    console_.keepScreenAtExit();
+  }
   std::int16_t exitCode() const override { return exitCode_; }
 
   // The door polls for keys in a loop, and gives up its time slice on every
@@ -137,10 +140,11 @@ class LinuxProcess final : public Process, public Speaker {
     const std::uint64_t activity = console_.writes() + line_.operations();
     const bool waiting = activity == activityAtLastSlice_;
     activityAtLastSlice_ = activity;
-    pollfd waits[2]{};
+    pollfd waits[3]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
+    if (line_.inputDescriptor() >= 0) waits[count++] = {line_.inputDescriptor(), POLLIN, 0};
     ::poll(waits, count, waiting ? timeoutMillis() : 0);
     signals::drain();
   }
@@ -181,7 +185,7 @@ class LinuxProcess final : public Process, public Speaker {
   }
 
   TerminalConsole& console_;
-  NoLine& line_;
+  CallerLineKit& line_;
   Clock& clock_;
   std::string commandTail_;
   std::int16_t exitCode_ = 0;
@@ -200,7 +204,7 @@ struct LinuxMachine::Parts {
         machine{clock, console, console, line, process, process} {}
   TerminalConsole console;
   LinuxClock clock;
-  NoLine line;
+  CallerLineKit line;
   LinuxProcess process;
   Machine machine;
 };

@@ -86,14 +86,13 @@ void TerminalConsole::restore() {
   endwin();
   delscreen(static_cast<SCREEN*>(terminal_));
   terminal_ = nullptr;
-  leaveScreenText();
+  leaveScreenText(screenAtExit_ ? *screenAtExit_ : screen());
 }
 
 // Leaving the terminal's full-screen mode takes the door's screen away; what
-// it still showed (a start-up failure's message; a normal end has cleared it)
-// is written below the sysop's prompt so that it can be read.
-void TerminalConsole::leaveScreenText() const {
-  const TextScreen& model = screen();
+// it showed last (a start-up failure's message, the closing screen, "Carrier
+// Lost!") is written below the sysop's prompt so that it can be read.
+void TerminalConsole::leaveScreenText(const TextScreen& model) const {
   int lastRow = 0;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;

@@ -32,6 +32,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   void lineChosen(bool callerOnStandardIo);
   // Never draws nor reads keys (the caller is on standard I/O).
   void standDown();
+  // The screen as the door ends; after the door leaves full-screen mode its
+  // text stays on the sysop's terminal ("Carrier Lost!", the closing screen).
+  void keepScreenAtExit() { screenAtExit_ = screen(); }
   // The terminal's bell, the nearest thing to the PC speaker.
   void ringTerminalBell();
 
@@ -52,7 +55,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   void startDrawing();
   void drawAll();
   void readWaitingBytes();
-  void leaveScreenText() const;
+  void leaveScreenText(const TextScreen& shown) const;
 
   void* terminal_ = nullptr;  // the ncurses SCREEN
   bool canDraw_ = false;
@@ -63,6 +66,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
   KeyDecoder decoder_;
   bool hotKeySent_ = false;
+  std::optional<TextScreen> screenAtExit_;
   bool terminalGone_ = false;
   std::uint64_t writes_ = 0;
 };

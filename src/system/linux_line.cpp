@@ -1,0 +1,222 @@
+#include "system/linux_line.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "system/serial_line.h"
+#include "system/signals.h"
+#include "system/socket_line.h"
+#include "system/stdio_line.h"
+
+namespace sys {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// One pass of reading takes at most this much, so that a caller who streams
+// without pause cannot keep the door in the receive path.
+constexpr std::size_t kReadChunkBytes = 4096;
+constexpr int kReadChunksPerPump = 16;
+
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
+int millisUntil(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// A caller gone from a pipe or socket must show as a lost carrier, not end
+// the door, even where the program's signal handlers were never installed.
+void ignoreBrokenPipe() {
+  struct sigaction current {};
+  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+}
+
+bool isOpenSocket(int fd) {
+  struct stat status {};
+  return fd >= 0 && ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
+StreamLine::StreamLine(int inputFd, int outputFd, std::chrono::milliseconds sendStallLimit)
+    : inputFd_(inputFd), outputFd_(outputFd), sendStallLimit_(sendStallLimit) {}
+
+long StreamLine::readSome(char* into, std::size_t size) { return ::read(inputFd_, into, size); }
+
+long StreamLine::writeSome(const char* bytes, std::size_t size) {
+  return ::write(outputFd_, bytes, size);
+}
+
+void StreamLine::pump() {
+  if (inputFd_ < 0 || inputEnded_) return;
+  char chunk[kReadChunkBytes];
+  for (int pass = 0; pass < kReadChunksPerPump; ++pass) {
+    const long count = readSome(chunk, sizeof chunk);
+    if (count > 0) {
+      received(chunk, static_cast<std::size_t>(count));
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // End of file, EIO from a tty whose other side hung up, a reset connection.
+    inputEnded_ = true;
+    hungUp_ = true;
+    return;
+  }
+}
+
+bool StreamLine::gone() {
+  if (inputFd_ < 0 || outputFd_ < 0 || hungUp_) return true;
+  if (signals::hangUpReceived()) return true;
+  pollfd probes[2] = {{inputFd_, POLLRDHUP, 0}, {outputFd_, 0, 0}};
+  const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
+  if (::poll(probes, count, 0) > 0) {
+    for (nfds_t i = 0; i < count; ++i) {
+      if ((probes[i].revents & kHangUpEvents) != 0) hungUp_ = true;
+    }
+  }
+  return hungUp_ || modemCarrierDown();
+}
+
+bool StreamLine::carrierLost() {
+  pump();
+  return gone();
+}
+
+bool StreamLine::byteWaiting() {
+  if (nextByte_ < received_.size()) return true;
+  pump();
+  return nextByte_ < received_.size();
+}
+
+std::uint8_t StreamLine::readByte() {
+  if (!byteWaiting()) return 0;
+  const auto byte = static_cast<std::uint8_t>(received_[nextByte_++]);
+  if (nextByte_ == received_.size()) {
+    received_.clear();
+    nextByte_ = 0;
+  }
+  return byte;
+}
+
+void StreamLine::purgeReceive() {
+  pump();
+  received_.clear();
+  nextByte_ = 0;
+}
+
+// With the watch on, a caller who has gone gets nothing and a full line is
+// waited for only while the carrier holds. With it off (the hang-up's modem
+// commands) every byte is tried and a dead descriptor simply drops them.
+// Either way the wait ends once the line has taken nothing for the stall limit.
+void StreamLine::writeRaw(std::string_view bytes) {
+  auto stallDeadline = SteadyClock::now() + sendStallLimit_;
+  while (!bytes.empty()) {
+    if (carrierWatch_ ? gone() : outputFd_ < 0) return;
+    const long count = writeSome(bytes.data(), bytes.size());
+    if (count > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+      stallDeadline = SteadyClock::now() + sendStallLimit_;
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      hungUp_ = true;
+      return;
+    }
+    const int stallLeft = millisUntil(stallDeadline);
+    if (stallLeft == 0) return;
+    int timeout = stallLeft;
+    if (carrierWatch_) {
+      const auto recheck = static_cast<int>(carrierRecheck().count());
+      if (recheck < timeout) timeout = recheck;
+    }
+    // With the watch on, the caller's end of the input waking the poll ends
+    // the wait; with it off only the output descriptor matters.
+    pollfd waits[2] = {
+        {outputFd_, static_cast<short>(POLLOUT | (carrierWatch_ ? POLLRDHUP : 0)), 0},
+        {inputFd_, POLLRDHUP, 0}};
+    const nfds_t waitCount = carrierWatch_ && inputFd_ != outputFd_ ? 2 : 1;
+    // An output descriptor that reports a hang-up would wake every poll at
+    // once: the line is dead, and waiting on it would be a spin.
+    if (::poll(waits, waitCount, timeout) > 0 &&
+        (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hungUp_ = true;
+      return;
+    }
+  }
+}
+
+LinuxLine::LinuxLine(std::chrono::milliseconds sendStallLimit) : sendStallLimit_(sendStallLimit) {}
+
+LinuxLine::~LinuxLine() = default;
+
+LineChoice LinuxLine::chooseLine(const LineChoice& choice) {
+  choice_ = choice;
+  if (choice_.kind == LineKind::kSocket && !isOpenSocket(choice_.socketHandle)) {
+    choice_ = {LineKind::kStdio, -1};
+  }
+  return choice_;
+}
+
+void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, std::int16_t parity,
+                     std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
+                     std::int16_t) {
+  ++operations_;
+  line_.reset();
+  switch (choice_.kind) {
+    case LineKind::kSerial:
+      if (port == 0) return;
+      line_ = openSerialLine(port, SerialSettings{dataBits, parity, stopBits, speed, flowControl},
+                             sendStallLimit_);
+      break;
+    case LineKind::kStdio:
+      ignoreBrokenPipe();
+      line_ = openStdioLine(sendStallLimit_);
+      break;
+    case LineKind::kSocket:
+      ignoreBrokenPipe();
+      line_ = openSocketLine(choice_.socketHandle, sendStallLimit_);
+      break;
+  }
+  line_->setCarrierWatch(carrierWatch_);
+}
+
+void LinuxLine::setCarrierWatch(std::int16_t mode) {
+  carrierWatch_ = mode != 0;
+  if (line_) line_->setCarrierWatch(carrierWatch_);
+}
+
+bool LinuxLine::carrierLost() { return line_ && line_->carrierLost(); }
+
+bool LinuxLine::byteWaiting() { return line_ && line_->byteWaiting(); }
+
+std::uint8_t LinuxLine::readByte() { return line_ ? line_->readByte() : 0; }
+
+void LinuxLine::sendString(std::string_view bytes) {
+  ++operations_;
+  if (line_) line_->sendString(bytes);
+}
+
+void LinuxLine::purgeReceive() {
+  if (line_) line_->purgeReceive();
+}
+
+void LinuxLine::setDtr(bool on) {
+  if (line_) line_->setDtr(on);
+}
+
+void LinuxLine::close() { line_.reset(); }
+
+int LinuxLine::inputDescriptor() const { return line_ ? line_->inputDescriptor() : -1; }
+
+bool LinuxLine::hasModem() const { return line_ && line_->hasModem(); }
+
+}  // namespace sys

@@ -1,0 +1,130 @@
+// The caller's line on Linux: the serial kit's operations carried by a tty
+// (a modem on a serial port, or a pty standing in for one), by the door's own
+// standard input and output, or by a telnet connection on a TCP socket that
+// the BBS hands down. LinuxLine picks the transport at open; the transports
+// share StreamLine, which buffers received bytes, watches for the caller
+// hanging up and sends through poll(2) without ever spinning or blocking for
+// good.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "system/machine.h"
+
+namespace sys {
+
+// How long a send waits for a full line to take any byte before it drops the
+// rest of the string. A modem that keeps CTS low, a caller who typed Ctrl-S
+// and went away, or a TCP peer that stopped reading would otherwise hold the
+// door for good, and with it the BBS node.
+inline constexpr std::chrono::milliseconds kSendStallLimit{10'000};
+
+// A line carried on one descriptor or a pair of them: bytes from the caller
+// wait in a buffer in arrival order, and a caller who hung up (end of file,
+// a broken descriptor, SIGHUP, a modem's dropped carrier) is a lost carrier.
+class StreamLine {
+ public:
+  StreamLine(int inputFd, int outputFd, std::chrono::milliseconds sendStallLimit);
+  virtual ~StreamLine() = default;
+  StreamLine(const StreamLine&) = delete;
+  StreamLine& operator=(const StreamLine&) = delete;
+
+  void setCarrierWatch(bool on) { carrierWatch_ = on; }
+  bool carrierLost();
+  bool byteWaiting();
+  // The next byte received, or 0 when none waits.
+  std::uint8_t readByte();
+  virtual void sendString(std::string_view bytes) { writeRaw(bytes); }
+  virtual void purgeReceive();
+  virtual void setDtr(bool) {}
+  virtual bool hasModem() const { return false; }
+  // -1 once the caller is known to be gone: a dead descriptor polls readable
+  // for ever and would turn a waiting door into a spinning one.
+  int inputDescriptor() const { return hungUp_ ? -1 : inputFd_; }
+
+ protected:
+  // Reads what the descriptor has now; n < 0 with errno as read(2) sets it.
+  virtual long readSome(char* into, std::size_t size);
+  virtual long writeSome(const char* bytes, std::size_t size);
+  // Takes bytes as they came off the descriptor.
+  virtual void received(const char* bytes, std::size_t size) { deliver(bytes, size); }
+  // The modem's carrier-detect line is low; only a tty with modem lines says so.
+  virtual bool modemCarrierDown() { return false; }
+  // How long a send may sleep before it looks at the carrier again; poll(2)
+  // does not wake when a modem's CD line drops.
+  virtual std::chrono::milliseconds carrierRecheck() const { return sendStallLimit_; }
+
+  // Bytes for readByte, in order.
+  void deliver(const char* bytes, std::size_t size) { received_.append(bytes, size); }
+  // Sends the bytes as they are, under the carrier-watch rules.
+  void writeRaw(std::string_view bytes);
+  // Moves whatever the descriptor holds into the receive buffer.
+  void pump();
+  void markHungUp() { hungUp_ = true; }
+  bool carrierWatch() const { return carrierWatch_; }
+  int inputFd() const { return inputFd_; }
+  int outputFd() const { return outputFd_; }
+
+ private:
+  // The caller is gone, judged without reading: hang-up flags, the
+  // descriptors' poll state, SIGHUP from the BBS and the modem's CD line.
+  bool gone();
+
+  int inputFd_;
+  int outputFd_;
+  std::chrono::milliseconds sendStallLimit_;
+  bool carrierWatch_ = false;
+  bool hungUp_ = false;
+  bool inputEnded_ = false;
+  std::string received_;
+  std::size_t nextByte_ = 0;
+};
+
+// The serial kit on Linux. Port 0 on a serial choice is a local session: no
+// line at all, every operation does nothing or answers 0.
+class LinuxLine final : public SerialKit {
+ public:
+  explicit LinuxLine(std::chrono::milliseconds sendStallLimit = kSendStallLimit);
+  ~LinuxLine() override;
+  LinuxLine(const LinuxLine&) = delete;
+  LinuxLine& operator=(const LinuxLine&) = delete;
+
+  // A socket handle that is not an open socket stands for standard input
+  // and output: some BBS packages write -1 there when they run doors on stdio.
+  LineChoice chooseLine(const LineChoice& choice) override;
+  // Line settings of 0 keep what the BBS set; irqNumber is left as passed,
+  // Linux has no interrupt line to report. A serial port the door cannot
+  // name raises 68 (device unavailable); a device it names but cannot open
+  // shows as a lost carrier.
+  void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits, std::int16_t parity,
+            std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
+            std::int16_t fossilMode) override;
+  void setCarrierWatch(std::int16_t mode) override;
+  bool carrierLost() override;
+  bool byteWaiting() override;
+  std::uint8_t readByte() override;
+  void sendString(std::string_view bytes) override;
+  void purgeReceive() override;
+  void setDtr(bool on) override;
+  void close() override;
+
+  // What a waiting door polls for the caller's input and hang-up; -1 when none.
+  int inputDescriptor() const;
+  // Grows with every open and send, so that the time slice tells work from waiting.
+  std::uint64_t operations() const { return operations_; }
+  // Only a serial line whose tty has modem lines has a modem to hang up.
+  bool hasModem() const override;
+
+ private:
+  std::chrono::milliseconds sendStallLimit_;
+  LineChoice choice_;
+  bool carrierWatch_ = false;
+  std::unique_ptr<StreamLine> line_;
+  std::uint64_t operations_ = 0;
+};
+
+}  // namespace sys

@@ -1,0 +1,150 @@
+// Telnet options. The door echoes the caller's keys itself and works one key
+// at a time, so it offers WILL ECHO and WILL SUPPRESS-GO-AHEAD and asks DO
+// SUPPRESS-GO-AHEAD: a client then stops echoing locally and leaves line
+// mode. It asks for BINARY both ways because its screens are CP437, with
+// line drawing in bytes 128-255 that plain NVT leaves undefined; a client
+// that refuses still gets the same bytes, as BBS clients pass 8 bits either
+// way. Every other option is refused (libtelnet answers WONT or DONT for
+// options missing from the table).
+//
+// A client sends Enter as CR NUL (NVT telnet clients such as inetutils
+// telnet), CR LF (PuTTY and others) or a lone CR (clients in binary mode);
+// the door's line input wants one CR, so a NUL or LF right after a CR is
+// dropped.
+#include "system/socket_line.h"
+
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <string>
+
+namespace sys {
+namespace {
+
+constexpr telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+struct Negotiation {
+  unsigned char command;
+  unsigned char option;
+};
+
+constexpr Negotiation kOpeningNegotiation[] = {
+    {TELNET_WILL, TELNET_TELOPT_ECHO}, {TELNET_WILL, TELNET_TELOPT_SGA},
+    {TELNET_DO, TELNET_TELOPT_SGA},    {TELNET_WILL, TELNET_TELOPT_BINARY},
+    {TELNET_DO, TELNET_TELOPT_BINARY},
+};
+
+class SocketLine final : public StreamLine {
+ public:
+  SocketLine(int fd, std::chrono::milliseconds sendStallLimit)
+      : StreamLine(fd, fd, sendStallLimit),
+        telnet_(telnet_init(kTelnetOptions, &SocketLine::onEvent, 0, this)) {
+    if (telnet_ == nullptr) {
+      markHungUp();
+      return;
+    }
+    // The door echoes each key with a small send of its own; Nagle's
+    // algorithm would hold one back until the caller acknowledged the one
+    // before, which a client's delayed ACK makes 40 to 200 ms. The BBS gets
+    // its setting back with the socket.
+    socklen_t size = sizeof savedNoDelay_;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, &size) == 0) {
+      restoreNoDelay_ = true;
+      const int noDelay = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    }
+    for (const Negotiation& negotiation : kOpeningNegotiation) {
+      telnet_negotiate(telnet_, negotiation.command, negotiation.option);
+    }
+    flush();
+  }
+
+  ~SocketLine() override {
+    if (restoreNoDelay_) {
+      ::setsockopt(inputFd(), IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+    }
+    if (telnet_ != nullptr) telnet_free(telnet_);
+  }
+
+  // telnet_send doubles every 255 byte, the telnet escape.
+  void sendString(std::string_view bytes) override {
+    if (telnet_ == nullptr) return;
+    telnet_send(telnet_, bytes.data(), bytes.size());
+    flush();
+  }
+
+ protected:
+  // The socket's flags are shared with the BBS's copy, so each call says
+  // non-blocking itself instead of setting O_NONBLOCK on the socket.
+  long readSome(char* into, std::size_t size) override {
+    return ::recv(inputFd(), into, size, MSG_DONTWAIT);
+  }
+
+  long writeSome(const char* bytes, std::size_t size) override {
+    return ::send(outputFd(), bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+
+  void received(const char* bytes, std::size_t size) override {
+    if (telnet_ == nullptr) return;
+    telnet_recv(telnet_, bytes, size);
+    flush();
+  }
+
+ private:
+  static void onEvent(telnet_t*, telnet_event_t* event, void* self) {
+    auto& line = *static_cast<SocketLine*>(self);
+    switch (event->type) {
+      case TELNET_EV_DATA:
+        line.receivedData(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_SEND:
+        line.outgoing_.append(event->data.buffer, event->data.size);
+        break;
+      default:
+        // Commands, negotiations (libtelnet has answered them from the
+        // table), subnegotiations, warnings: nothing for the caller's keys.
+        break;
+    }
+  }
+
+  void receivedData(const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char byte = bytes[i];
+      if (afterCr_ && (byte == '\0' || byte == '\n')) {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = byte == '\r';
+      deliver(&byte, 1);
+    }
+  }
+
+  // Negotiation answers and escaped data gather while libtelnet runs and
+  // leave afterwards, under the same carrier-watch rules as the door's text.
+  void flush() {
+    std::string bytes;
+    bytes.swap(outgoing_);
+    writeRaw(bytes);
+  }
+
+  telnet_t* telnet_;
+  std::string outgoing_;
+  bool afterCr_ = false;
+  int savedNoDelay_ = 0;
+  bool restoreNoDelay_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<StreamLine> openSocketLine(int fd, std::chrono::milliseconds sendStallLimit) {
+  return std::make_unique<SocketLine>(fd, sendStallLimit);
+}
+
+}  // namespace sys

@@ -1,0 +1,1154 @@
+// The caller's line against real peers: a pty pair standing in for a modem
+// (PORTDEVICE names the pty), pipes and a pty as the door's standard input
+// and output, and a loopback TCP connection whose far end speaks telnet by
+// writing raw IAC sequences. Every wait is bounded.
+//
+// While a stdio line is under test, descriptors 0 and 1 belong to the peer,
+// and so would anything GoogleTest printed: those cases act first, put the
+// descriptors back, and only then check what they saw.
+#include "system/linux_line.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+#include "system/failure.h"
+#include "system/serial_line.h"
+#include "system/signals.h"
+
+namespace sys {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_view_literals;
+using Millis = std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// How long a test waits for bytes or a hang-up that must come.
+constexpr Millis kPatience{2000};
+// How long a test listens for bytes that must not come.
+constexpr Millis kQuietPeriod{200};
+// Far more than any pipe, pty or (shrunk) socket buffer holds.
+constexpr std::size_t kFloodBytes = 4 * 1024 * 1024;
+// The socket buffers of the TCP cases, small so that a flood fills them.
+constexpr int kSmallSocketBuffer = 64 * 1024;
+// A send that waits in poll(2) uses next to no processor time; a spin would
+// use about all of the wait.
+constexpr Millis kWaitCpuAllowance{100};
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int millisLeft(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<Millis>(deadline - SteadyClock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool waitReadable(int fd, Millis limit) {
+  pollfd wait{fd, POLLIN, 0};
+  return fd >= 0 && ::poll(&wait, 1, static_cast<int>(limit.count())) > 0;
+}
+
+void peerWrite(int fd, std::string_view bytes) {
+  const auto deadline = SteadyClock::now() + kPatience;
+  while (!bytes.empty() && SteadyClock::now() < deadline) {
+    const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t written =
+        count < 0 && errno == ENOTSOCK ? ::write(fd, bytes.data(), bytes.size()) : count;
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    pollfd wait{fd, POLLOUT, 0};
+    ::poll(&wait, 1, millisLeft(deadline));
+  }
+}
+
+// What the far end reads: everything before `marker`, or whatever came
+// before the time ran out.
+std::string peerReadUntil(int fd, char marker, Millis limit = kPatience) {
+  const auto deadline = SteadyClock::now() + limit;
+  std::string bytes;
+  char byte = 0;
+  while (waitReadable(fd, Millis(millisLeft(deadline))) && ::read(fd, &byte, 1) == 1) {
+    if (byte == marker) return bytes;
+    bytes += byte;
+  }
+  return bytes;
+}
+
+std::string peerReadCount(int fd, std::size_t count) {
+  const auto deadline = SteadyClock::now() + kPatience;
+  std::string bytes(count, '\0');
+  std::size_t have = 0;
+  while (have < count && waitReadable(fd, Millis(millisLeft(deadline)))) {
+    const ssize_t got = ::read(fd, bytes.data() + have, count - have);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+// What the door reads through the kit, the way getKey does: byte waiting,
+// then read byte, polling the line's descriptor in between.
+std::string lineReadUntil(LinuxLine& line, char marker) {
+  const auto deadline = SteadyClock::now() + kPatience;
+  std::string bytes;
+  while (SteadyClock::now() < deadline) {
+    while (line.byteWaiting()) {
+      const char byte = static_cast<char>(line.readByte());
+      if (byte == marker) return bytes;
+      bytes += byte;
+    }
+    if (!waitReadable(line.inputDescriptor(), Millis(millisLeft(deadline)))) break;
+  }
+  return bytes;
+}
+
+std::string lineReadCount(LinuxLine& line, std::size_t count) {
+  const auto deadline = SteadyClock::now() + kPatience;
+  std::string bytes;
+  while (bytes.size() < count && SteadyClock::now() < deadline) {
+    while (bytes.size() < count && line.byteWaiting()) bytes += static_cast<char>(line.readByte());
+    if (bytes.size() < count) waitReadable(line.inputDescriptor(), 50ms);
+  }
+  return bytes;
+}
+
+bool carrierLostWithin(LinuxLine& line, Millis limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  while (!line.carrierLost()) {
+    if (SteadyClock::now() >= deadline) return false;
+    if (!waitReadable(line.inputDescriptor(), 20ms)) std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+Millis threadCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::duration_cast<Millis>(std::chrono::seconds(now.tv_sec) +
+                                            std::chrono::nanoseconds(now.tv_nsec));
+}
+
+struct Timed {
+  Millis wall{0};
+  Millis cpu{0};
+};
+
+Timed timeSend(LinuxLine& line, std::string_view bytes) {
+  const auto wallStart = SteadyClock::now();
+  const Millis cpuStart = threadCpuTime();
+  line.sendString(bytes);
+  return {std::chrono::duration_cast<Millis>(SteadyClock::now() - wallStart),
+          threadCpuTime() - cpuStart};
+}
+
+void openPort(LinuxLine& line, const LineChoice& choice, std::int16_t port,
+              std::int16_t flowControl = 0, std::int32_t speed = 0, std::int16_t dataBits = 0,
+              std::int16_t parity = 0, std::int16_t stopBits = 0) {
+  std::int16_t irqNumber = 0;
+  line.chooseLine(choice);
+  line.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, 0);
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct PtyPair {
+  PtyPair() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master.get() < 0 || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+      std::abort();
+    }
+    slaveName = ::ptsname(master.get());
+    // The test's own view of the slave, for its settings.
+    probe = Fd(::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  }
+  termios settings() const {
+    termios tty{};
+    ::tcgetattr(probe.get(), &tty);
+    return tty;
+  }
+  Fd master;
+  Fd probe;
+  std::string slaveName;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag &&
+         std::string_view(reinterpret_cast<const char*>(a.c_cc), NCCS) ==
+             std::string_view(reinterpret_cast<const char*>(b.c_cc), NCCS) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A connected loopback TCP pair: `caller` is the far end, `door` the socket
+// a BBS would hand down.
+struct TcpPair {
+  TcpPair() {
+    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), 1) != 0 ||
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::abort();
+    }
+    caller = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ::setsockopt(caller.get(), SOL_SOCKET, SO_RCVBUF, &kSmallSocketBuffer,
+                 sizeof kSmallSocketBuffer);
+    // Keys written one byte at a time must leave one segment at a time.
+    const int noDelay = 1;
+    ::setsockopt(caller.get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    if (::connect(caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      std::abort();
+    }
+    door = Fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    ::setsockopt(door.get(), SOL_SOCKET, SO_SNDBUF, &kSmallSocketBuffer, sizeof kSmallSocketBuffer);
+  }
+  // The caller's end goes with a reset instead of an orderly close.
+  void reset() {
+    const linger abortive{1, 0};
+    ::setsockopt(caller.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    caller.reset();
+  }
+  Fd caller;
+  Fd door;
+};
+
+// Puts other descriptors in place of 0 and 1 for one scope.
+class ScopedStdio {
+ public:
+  ScopedStdio(int input, int output) : savedInput_(::dup(0)), savedOutput_(::dup(1)) {
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+  }
+  ~ScopedStdio() {
+    ::dup2(savedInput_.get(), 0);
+    ::dup2(savedOutput_.get(), 1);
+  }
+
+ private:
+  Fd savedInput_;
+  Fd savedOutput_;
+};
+
+// The far end of a line, where the caller's terminal or modem sits.
+class Peer {
+ public:
+  virtual ~Peer() = default;
+  virtual void open(LinuxLine& line) = 0;
+  // Where the caller's keys go in and the door's output comes out.
+  virtual int keys() const = 0;
+  virtual int screen() const = 0;
+  // The caller goes: both directions end.
+  virtual void hangUp() = 0;
+  // The caller's keys end while the far end still reads; false where the
+  // line cannot be closed in one direction (a pty).
+  virtual bool endKeysOnly() { return false; }
+};
+
+class SerialPtyPeer final : public Peer {
+ public:
+  void open(LinuxLine& line) override {
+    const ScopedEnvironment device(kPortDeviceVariable, pty_.slaveName);
+    openPort(line, {LineKind::kSerial}, 1);
+  }
+  int keys() const override { return pty_.master.get(); }
+  int screen() const override { return pty_.master.get(); }
+  void hangUp() override {
+    pty_.probe.reset();
+    pty_.master.reset();
+  }
+
+ private:
+  PtyPair pty_;
+};
+
+class StdioPipesPeer final : public Peer {
+ public:
+  StdioPipesPeer() {
+    int toDoor[2];
+    int fromDoor[2];
+    if (::pipe2(toDoor, O_CLOEXEC) != 0 || ::pipe2(fromDoor, O_CLOEXEC) != 0) std::abort();
+    keys_ = Fd(toDoor[1]);
+    screen_ = Fd(fromDoor[0]);
+    const Fd doorInput(toDoor[0]);
+    const Fd doorOutput(fromDoor[1]);
+    stdio_.emplace(doorInput.get(), doorOutput.get());
+  }
+  void open(LinuxLine& line) override { openPort(line, {LineKind::kStdio}, 0); }
+  int keys() const override { return keys_.get(); }
+  int screen() const override { return screen_.get(); }
+  void hangUp() override {
+    keys_.reset();
+    screen_.reset();
+  }
+  bool endKeysOnly() override {
+    keys_.reset();
+    return true;
+  }
+
+ private:
+  Fd keys_;
+  Fd screen_;
+  std::optional<ScopedStdio> stdio_;
+};
+
+class StdioPtyPeer final : public Peer {
+ public:
+  StdioPtyPeer() { stdio_.emplace(pty_.probe.get(), pty_.probe.get()); }
+  void open(LinuxLine& line) override { openPort(line, {LineKind::kStdio}, 0); }
+  int keys() const override { return pty_.master.get(); }
+  int screen() const override { return pty_.master.get(); }
+  void hangUp() override { pty_.master.reset(); }
+
+ private:
+  PtyPair pty_;
+  std::optional<ScopedStdio> stdio_;
+};
+
+class SocketPeer final : public Peer {
+ public:
+  void open(LinuxLine& line) override {
+    openPort(line, {LineKind::kSocket, tcp_.door.get()}, 0);
+    // The door's opening negotiation: five commands of three bytes.
+    opening_ = peerReadCount(tcp_.caller.get(), 15);
+  }
+  int keys() const override { return tcp_.caller.get(); }
+  int screen() const override { return tcp_.caller.get(); }
+  void hangUp() override { tcp_.caller.reset(); }
+  bool endKeysOnly() override {
+    ::shutdown(tcp_.caller.get(), SHUT_WR);
+    return true;
+  }
+
+ private:
+  TcpPair tcp_;
+  std::string opening_;
+};
+
+enum class PeerKind { kSerialPty, kStdioPipes, kStdioPty, kSocket };
+
+std::unique_ptr<Peer> makePeer(PeerKind kind) {
+  switch (kind) {
+    case PeerKind::kSerialPty:
+      return std::make_unique<SerialPtyPeer>();
+    case PeerKind::kStdioPipes:
+      return std::make_unique<StdioPipesPeer>();
+    case PeerKind::kStdioPty:
+      return std::make_unique<StdioPtyPeer>();
+    case PeerKind::kSocket:
+      return std::make_unique<SocketPeer>();
+  }
+  return nullptr;
+}
+
+std::string peerName(const ::testing::TestParamInfo<PeerKind>& info) {
+  switch (info.param) {
+    case PeerKind::kSerialPty:
+      return "SerialPty";
+    case PeerKind::kStdioPipes:
+      return "StdioPipes";
+    case PeerKind::kStdioPty:
+      return "StdioPty";
+    case PeerKind::kSocket:
+      return "Socket";
+  }
+  return "Unknown";
+}
+
+constexpr PeerKind kEveryPeer[] = {PeerKind::kSerialPty, PeerKind::kStdioPipes, PeerKind::kStdioPty,
+                                   PeerKind::kSocket};
+constexpr PeerKind kHalfClosablePeers[] = {PeerKind::kStdioPipes, PeerKind::kSocket};
+constexpr PeerKind kPipeAndSocketPeers[] = {PeerKind::kStdioPipes, PeerKind::kSocket};
+
+// What holds on every remote line.
+
+class EveryLine : public ::testing::TestWithParam<PeerKind> {};
+
+TEST_P(EveryLine, BytesPassInOrderBothWaysWithoutEcho) {
+  std::string keys;
+  std::string screen;
+  bool lost = true;
+  {
+    auto peer = makePeer(GetParam());
+    LinuxLine line;
+    peer->open(line);
+    line.setCarrierWatch(1);
+    // No line end: a line left in cooked mode would hold these back.
+    peerWrite(peer->keys(), "keys 1 2 3.");
+    keys = lineReadUntil(line, '.');
+    line.sendString("Welcome\r\nback.");
+    // Keys echoed by a tty would arrive first, ahead of the door's text.
+    screen = peerReadUntil(peer->screen(), '.');
+    lost = line.carrierLost();
+  }
+  EXPECT_EQ(keys, "keys 1 2 3");
+  EXPECT_EQ(screen, "Welcome\r\nback");
+  EXPECT_FALSE(lost);
+}
+
+// A pty has no modem lines, so even the serial line has no modem to hang up.
+TEST_P(EveryLine, HasNoModemToHangUp) {
+  bool modem = true;
+  bool lineDescriptor = false;
+  {
+    auto peer = makePeer(GetParam());
+    LinuxLine line;
+    peer->open(line);
+    modem = line.hasModem();
+    lineDescriptor = line.inputDescriptor() >= 0;
+  }
+  EXPECT_FALSE(modem);
+  EXPECT_TRUE(lineDescriptor);
+}
+
+TEST_P(EveryLine, CallerHangingUpIsALostCarrier) {
+  bool lostBefore = true;
+  bool lostAfter = false;
+  int descriptorAfter = 0;
+  {
+    auto peer = makePeer(GetParam());
+    LinuxLine line;
+    peer->open(line);
+    line.setCarrierWatch(1);
+    lostBefore = line.carrierLost();
+    peer->hangUp();
+    lostAfter = carrierLostWithin(line, kPatience);
+    descriptorAfter = line.inputDescriptor();
+  }
+  EXPECT_FALSE(lostBefore);
+  EXPECT_TRUE(lostAfter);
+  EXPECT_EQ(descriptorAfter, -1);
+}
+
+TEST_P(EveryLine, FullLineWaitsInPollAndGivesUpWhenTheCallerGoes) {
+  const std::string flood(kFloodBytes, 'x');
+  Timed send;
+  bool lost = false;
+  {
+    auto peer = makePeer(GetParam());
+    LinuxLine line;
+    peer->open(line);
+    line.setCarrierWatch(1);
+    // The caller reads nothing, then goes while the door waits to send.
+    std::thread caller([&peer] {
+      std::this_thread::sleep_for(300ms);
+      peer->hangUp();
+    });
+    send = timeSend(line, flood);
+    caller.join();
+    lost = carrierLostWithin(line, kPatience);
+  }
+  EXPECT_GE(send.wall, 250ms);
+  EXPECT_LT(send.wall, 1500ms);
+  EXPECT_LT(send.cpu, kWaitCpuAllowance);
+  EXPECT_TRUE(lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, EveryLine, ::testing::ValuesIn(kEveryPeer), peerName);
+
+// A caller who is there but reads nothing: the send gives up once the line
+// has taken nothing for the stall limit, with the carrier watch on or off.
+class StalledLine : public ::testing::TestWithParam<std::tuple<PeerKind, bool>> {};
+
+TEST_P(StalledLine, GivesUpAfterTheStallLimit) {
+  constexpr Millis kStallLimit{300};
+  const auto [kind, watch] = GetParam();
+  const std::string flood(kFloodBytes, 'x');
+  Timed send;
+  bool lost = true;
+  {
+    auto peer = makePeer(kind);
+    LinuxLine line(kStallLimit);
+    peer->open(line);
+    line.setCarrierWatch(watch ? 1 : 0);
+    send = timeSend(line, flood);
+    lost = line.carrierLost();
+  }
+  EXPECT_GE(send.wall, kStallLimit);
+  // A line that takes a little now and then restarts the stall limit.
+  EXPECT_LT(send.wall, 2000ms);
+  EXPECT_LT(send.cpu, kWaitCpuAllowance);
+  EXPECT_FALSE(lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, StalledLine,
+                         ::testing::Combine(::testing::ValuesIn(kEveryPeer), ::testing::Bool()),
+                         [](const auto& info) {
+                           return peerName({std::get<0>(info.param), info.index}) +
+                                  (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
+                         });
+
+// The caller's keys have ended (end of file) but the far end still reads:
+// with the watch on the door sends nothing more, with it off (the hang-up's
+// modem commands) it still tries.
+class KeysEnded : public ::testing::TestWithParam<std::tuple<PeerKind, bool>> {};
+
+TEST_P(KeysEnded, CarrierWatchDecidesWhetherTextStillGoesOut) {
+  const auto [kind, watch] = GetParam();
+  bool halfClosed = false;
+  bool lost = false;
+  Timed send;
+  std::string screen;
+  {
+    auto peer = makePeer(kind);
+    LinuxLine line;
+    peer->open(line);
+    line.setCarrierWatch(watch ? 1 : 0);
+    halfClosed = peer->endKeysOnly();
+    lost = carrierLostWithin(line, kPatience);
+    send = timeSend(line, "too late.");
+    screen = peerReadUntil(peer->screen(), '.', kQuietPeriod);
+  }
+  ASSERT_TRUE(halfClosed);
+  EXPECT_TRUE(lost);
+  EXPECT_LT(send.wall, 100ms);
+  EXPECT_EQ(screen, watch ? "" : "too late");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, KeysEnded,
+                         ::testing::Combine(::testing::ValuesIn(kHalfClosablePeers),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return peerName({std::get<0>(info.param), info.index}) +
+                                  (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
+                         });
+
+// A caller gone from a pipe or a socket must never end the door through
+// SIGPIPE, even where nobody set the signal aside.
+class BrokenPipeDeathTest : public ::testing::TestWithParam<PeerKind> {};
+
+TEST_P(BrokenPipeDeathTest, SendsToAGoneCallerDoNotEndTheDoor) {
+  const PeerKind kind = GetParam();
+  EXPECT_EXIT(
+      {
+        ::signal(SIGPIPE, SIG_DFL);
+        auto peer = makePeer(kind);
+        LinuxLine line;
+        peer->open(line);
+        peer->hangUp();
+        carrierLostWithin(line, kPatience);
+        for (const std::int16_t watch : {0, 1, 0}) {
+          line.setCarrierWatch(watch);
+          for (int i = 0; i < 5; ++i) line.sendString("+++AT\r\n");
+        }
+        line.close();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, BrokenPipeDeathTest, ::testing::ValuesIn(kPipeAndSocketPeers),
+                         peerName);
+
+// The local session, the choice of line and the kit's bookkeeping.
+
+TEST(LocalSession, PortZeroTouchesNoDeviceAndAnswersZero) {
+  PtyPair pty;
+  const termios before = pty.settings();
+  const ScopedEnvironment device(kPortDeviceVariable, pty.slaveName);
+  LinuxLine line;
+  openPort(line, {LineKind::kSerial}, 0, 3);
+  line.setCarrierWatch(1);
+  line.sendString("nobody is there.");
+  line.setDtr(false);
+  line.purgeReceive();
+
+  EXPECT_FALSE(line.carrierLost());
+  EXPECT_FALSE(line.byteWaiting());
+  EXPECT_EQ(line.readByte(), 0);
+  EXPECT_FALSE(line.hasModem());
+  EXPECT_EQ(line.inputDescriptor(), -1);
+  EXPECT_EQ(peerReadUntil(pty.master.get(), '.', kQuietPeriod), "");
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+struct ChoiceCase {
+  const char* name;
+  LineKind kind;
+  enum class Handle { kNone, kTcpSocket, kPipe, kClosed } handle;
+  LineKind chosen;
+};
+
+constexpr ChoiceCase kChoiceCases[] = {
+    {"SerialStaysSerial", LineKind::kSerial, ChoiceCase::Handle::kNone, LineKind::kSerial},
+    {"StdioStaysStdio", LineKind::kStdio, ChoiceCase::Handle::kNone, LineKind::kStdio},
+    {"AnOpenSocketIsUsed", LineKind::kSocket, ChoiceCase::Handle::kTcpSocket, LineKind::kSocket},
+    {"MinusOneMeansStdio", LineKind::kSocket, ChoiceCase::Handle::kNone, LineKind::kStdio},
+    {"APipeIsNoSocket", LineKind::kSocket, ChoiceCase::Handle::kPipe, LineKind::kStdio},
+    {"AClosedHandleMeansStdio", LineKind::kSocket, ChoiceCase::Handle::kClosed, LineKind::kStdio},
+};
+
+class LineChoices : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(LineChoices, ASocketHandleMustBeAnOpenSocket) {
+  const ChoiceCase& want = GetParam();
+  TcpPair tcp;
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  const Fd pipeRead(pipeEnds[0]);
+  const Fd pipeWrite(pipeEnds[1]);
+  int closed = ::dup(pipeEnds[0]);
+  ::close(closed);
+  int handle = -1;
+  if (want.handle == ChoiceCase::Handle::kTcpSocket) handle = tcp.door.get();
+  if (want.handle == ChoiceCase::Handle::kPipe) handle = pipeRead.get();
+  if (want.handle == ChoiceCase::Handle::kClosed) handle = closed;
+
+  LinuxLine line;
+  const LineChoice chosen = line.chooseLine({want.kind, handle});
+  EXPECT_EQ(chosen.kind, want.chosen);
+  EXPECT_EQ(chosen.socketHandle, want.chosen == LineKind::kSocket ? handle : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineChoices, ::testing::ValuesIn(kChoiceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalSession, OperationsGrowWithOpensAndSendsOnly) {
+  LinuxLine line;
+  const std::uint64_t start = line.operations();
+  openPort(line, {LineKind::kSerial}, 0);
+  line.sendString("one");
+  line.sendString("");
+  const std::uint64_t afterWork = line.operations();
+  line.carrierLost();
+  line.byteWaiting();
+  line.readByte();
+  EXPECT_EQ(afterWork, start + 3);
+  EXPECT_EQ(line.operations(), afterWork);
+}
+
+// Serial lines, on the slave side of a pty named by PORTDEVICE.
+
+class SerialLine : public ::testing::Test {
+ protected:
+  void open(std::int16_t port = 1, std::int16_t flowControl = 0, std::int32_t speed = 0,
+            std::int16_t dataBits = 0, std::int16_t parity = 0, std::int16_t stopBits = 0) {
+    const ScopedEnvironment device(kPortDeviceVariable, pty.slaveName);
+    openPort(line, {LineKind::kSerial}, port, flowControl, speed, dataBits, parity, stopBits);
+  }
+  PtyPair pty;
+  LinuxLine line;
+};
+
+TEST_F(SerialLine, EveryByteValuePassesUnchangedBothWays) {
+  std::string everyByte;
+  for (int value = 0; value < 256; ++value) everyByte += static_cast<char>(value);
+  open();
+  peerWrite(pty.master.get(), everyByte);
+  EXPECT_EQ(lineReadCount(line, everyByte.size()), everyByte);
+  line.sendString(everyByte);
+  EXPECT_EQ(peerReadCount(pty.master.get(), everyByte.size()), everyByte);
+}
+
+struct FlowCase {
+  std::int16_t mode;
+  std::string_view doorReads;  // from the caller's "a" XOFF "b" XON "c"
+  bool hardwareFlow;
+};
+
+constexpr FlowCase kFlowCases[] = {
+    {0,
+     "a\x13"
+     "b\x11"
+     "c",
+     false},
+    {1, "abc", false},
+    {2,
+     "a\x13"
+     "b\x11"
+     "c",
+     true},
+    {3, "abc", true},
+};
+
+class SerialFlowControl : public SerialLine, public ::testing::WithParamInterface<FlowCase> {};
+
+TEST_P(SerialFlowControl, XonXoffAreTheTtysAndCtsRtsIsSet) {
+  const FlowCase& flow = GetParam();
+  open(1, flow.mode);
+  peerWrite(pty.master.get(),
+            "a\x13"
+            "b\x11"
+            "c.");
+  EXPECT_EQ(lineReadUntil(line, '.'), flow.doorReads);
+  // After XOFF and XON the door's output flows again.
+  line.sendString("more.");
+  EXPECT_EQ(peerReadUntil(pty.master.get(), '.'), "more");
+  EXPECT_EQ((pty.settings().c_cflag & CRTSCTS) != 0, flow.hardwareFlow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SerialFlowControl, ::testing::ValuesIn(kFlowCases),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+struct LineSettingsCase {
+  const char* name;
+  SerialSettings given;
+  speed_t expectedSpeed;
+  tcflag_t expectedSize;
+  bool expectedParity;
+  bool expectedOddParity;
+  bool expectedTwoStopBits;
+};
+
+// The BBS left the line at 2400 bits per second, 7 data bits, even parity
+// and 2 stop bits.
+constexpr LineSettingsCase kLineSettingsCases[] = {
+    {"ZerosKeepWhatTheBbsSet", {0, 0, 0, 0, 0}, B2400, CS7, true, false, true},
+    {"GivenValuesAreSet", {8, 'N', 1, 9600, 0}, B9600, CS8, false, false, false},
+    {"OddParity", {0, 'O', 0, 0, 0}, B2400, CS7, true, true, true},
+    {"FiveDataBits", {5, 0, 0, 0, 0}, B2400, CS5, true, false, true},
+    {"DataBitsOutOfRangeKeep", {9, 0, 0, 0, 0}, B2400, CS7, true, false, true},
+    {"ASpeedWithoutACodeKeepsTheLines", {0, 0, 0, 12345, 0}, B2400, CS7, true, false, true},
+};
+
+termios bbsLine() {
+  termios tty{};
+  tty.c_cflag = CS7 | PARENB | CSTOPB | CREAD;
+  cfsetspeed(&tty, B2400);
+  return tty;
+}
+
+class LineSettings : public ::testing::TestWithParam<LineSettingsCase> {};
+
+TEST_P(LineSettings, ZeroKeepsAndAValueSets) {
+  const LineSettingsCase& want = GetParam();
+  termios tty = bbsLine();
+  applyLineSettings(tty, want.given);
+  EXPECT_EQ(cfgetospeed(&tty), want.expectedSpeed);
+  EXPECT_EQ(tty.c_cflag & CSIZE, want.expectedSize);
+  EXPECT_EQ((tty.c_cflag & PARENB) != 0, want.expectedParity);
+  EXPECT_EQ((tty.c_cflag & PARODD) != 0, want.expectedOddParity);
+  EXPECT_EQ((tty.c_cflag & CSTOPB) != 0, want.expectedTwoStopBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineSettings, ::testing::ValuesIn(kLineSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pty always works 8N1, so only the speed and the stop bits show there.
+TEST_F(SerialLine, RawModeKeepsTheSpeedTheBbsSet) {
+  termios bbs = pty.settings();
+  cfsetspeed(&bbs, B2400);
+  bbs.c_cflag |= CSTOPB;
+  ASSERT_EQ(::tcsetattr(pty.probe.get(), TCSANOW, &bbs), 0);
+  open();
+  const termios now = pty.settings();
+  EXPECT_EQ(cfgetospeed(&now), B2400);
+  EXPECT_EQ(cfgetispeed(&now), B2400);
+  EXPECT_NE(now.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(now.c_oflag & OPOST, 0u);
+}
+
+TEST_F(SerialLine, CloseRestoresTheTtysSettings) {
+  termios bbs = pty.settings();
+  cfsetspeed(&bbs, B19200);
+  ASSERT_EQ(::tcsetattr(pty.probe.get(), TCSANOW, &bbs), 0);
+  const termios before = pty.settings();
+  open(1, 3);
+  const bool changedWhileOpen = !sameSettings(pty.settings(), before);
+  line.close();
+  EXPECT_TRUE(changedWhileOpen);
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+  EXPECT_EQ(line.inputDescriptor(), -1);
+}
+
+TEST_F(SerialLine, PurgeDiscardsWhatCameBefore) {
+  open();
+  peerWrite(pty.master.get(), "typed ahead");
+  ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(line.byteWaiting());
+  line.purgeReceive();
+  peerWrite(pty.master.get(), "fresh.");
+  EXPECT_EQ(lineReadUntil(line, '.'), "fresh");
+}
+
+TEST_F(SerialLine, DroppingDtrOnAPtyLeavesTheLineWorking) {
+  open();
+  line.setDtr(false);
+  line.sendString("still here.");
+  EXPECT_EQ(peerReadUntil(pty.master.get(), '.'), "still here");
+  EXPECT_FALSE(line.carrierLost());
+}
+
+struct PortCase {
+  const char* name;
+  std::int16_t port;
+  enum class Device { kUnset, kThePty, kMissing } device;
+  enum class Outcome { kRaises68, kOpens, kCarrierLost } outcome;
+};
+
+constexpr PortCase kPortCases[] = {
+    {"AboveFourWithoutDeviceRaises68", 5, PortCase::Device::kUnset, PortCase::Outcome::kRaises68},
+    {"NegativeWithoutDeviceRaises68", -1, PortCase::Device::kUnset, PortCase::Outcome::kRaises68},
+    {"AboveFourWithDeviceOpensIt", 5, PortCase::Device::kThePty, PortCase::Outcome::kOpens},
+    {"FourWithDeviceOpensIt", 4, PortCase::Device::kThePty, PortCase::Outcome::kOpens},
+    {"DeviceThatCannotOpenIsALostCarrier", 1, PortCase::Device::kMissing,
+     PortCase::Outcome::kCarrierLost},
+};
+
+class SerialPorts : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(SerialPorts, PortAndDeviceDecideTheLine) {
+  const PortCase& port = GetParam();
+  PtyPair pty;
+  std::optional<std::string> device;
+  if (port.device == PortCase::Device::kThePty) device = pty.slaveName;
+  if (port.device == PortCase::Device::kMissing) device = "/dev/no-such-modem";
+  const ScopedEnvironment setting(kPortDeviceVariable, device);
+  LinuxLine line;
+
+  if (port.outcome == PortCase::Outcome::kRaises68) {
+    try {
+      openPort(line, {LineKind::kSerial}, port.port);
+      ADD_FAILURE() << "open did not raise";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.errorNumber(), 68);
+    }
+    EXPECT_FALSE(line.carrierLost());
+    return;
+  }
+  openPort(line, {LineKind::kSerial}, port.port);
+  line.setCarrierWatch(1);
+  line.sendString("hello.");
+  EXPECT_FALSE(line.hasModem());
+  if (port.outcome == PortCase::Outcome::kOpens) {
+    EXPECT_FALSE(line.carrierLost());
+    EXPECT_EQ(peerReadUntil(pty.master.get(), '.'), "hello");
+  } else {
+    EXPECT_TRUE(line.carrierLost());
+    EXPECT_FALSE(line.byteWaiting());
+    EXPECT_EQ(line.inputDescriptor(), -1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SerialPorts, ::testing::ValuesIn(kPortCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stdio lines.
+
+int statusFlags(int fd) { return ::fcntl(fd, F_GETFL); }
+
+TEST(StdioLine, EndOfFileIsALostCarrierAfterTheLastKeys) {
+  std::string keys;
+  bool lost = false;
+  {
+    StdioPipesPeer peer;
+    LinuxLine line;
+    peer.open(line);
+    peerWrite(peer.keys(), "bye");
+    peer.endKeysOnly();
+    keys = lineReadCount(line, 3);
+    lost = carrierLostWithin(line, kPatience);
+  }
+  EXPECT_EQ(keys, "bye");
+  EXPECT_TRUE(lost);
+}
+
+TEST(StdioLine, CloseLeavesTheDescriptorsAsFound) {
+  int inputBefore = 0;
+  int outputBefore = 0;
+  int inputAfter = 0;
+  int outputAfter = 0;
+  {
+    StdioPipesPeer peer;
+    inputBefore = statusFlags(0);
+    outputBefore = statusFlags(1);
+    LinuxLine line;
+    peer.open(line);
+    line.close();
+    inputAfter = statusFlags(0);
+    outputAfter = statusFlags(1);
+  }
+  EXPECT_EQ(inputAfter, inputBefore);
+  EXPECT_EQ(outputAfter, outputBefore);
+  EXPECT_EQ(inputBefore & O_NONBLOCK, 0);
+}
+
+TEST(StdioLine, CloseGivesAPtyBackItsSettings) {
+  PtyPair pty;
+  const termios before = pty.settings();
+  bool rawWhileOpen = false;
+  {
+    const ScopedStdio stdio(pty.probe.get(), pty.probe.get());
+    LinuxLine line;
+    openPort(line, {LineKind::kStdio}, 0);
+    const termios open = pty.settings();
+    rawWhileOpen = (open.c_lflag & (ICANON | ECHO)) == 0;
+    line.close();
+  }
+  EXPECT_TRUE(rawWhileOpen);
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST(StdioLineDeathTest, SighupIsALostCarrier) {
+  EXPECT_EXIT(
+      {
+        signals::install(nullptr);
+        StdioPipesPeer peer;
+        LinuxLine line;
+        peer.open(line);
+        const bool lostBefore = line.carrierLost();
+        ::raise(SIGHUP);
+        const bool lostAfter = line.carrierLost();
+        std::_Exit(!lostBefore && lostAfter ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Socket lines: telnet on a loopback TCP connection.
+
+constexpr char kIac = '\xff';
+constexpr char kWill = '\xfb';
+constexpr char kDo = '\xfd';
+
+class SocketLine : public ::testing::Test {
+ protected:
+  // Opens the line and returns the door's opening negotiation.
+  std::string open() {
+    openPort(line, {LineKind::kSocket, tcp.door.get()}, 0);
+    return peerReadCount(tcp.caller.get(), 15);
+  }
+  TcpPair tcp;
+  LinuxLine line;
+};
+
+TEST_F(SocketLine, OpensWithTheDoorsOptions) {
+  const std::string opening = open();
+  std::set<std::pair<char, int>> offers;
+  for (std::size_t i = 0; i + 2 < opening.size(); i += 3) {
+    EXPECT_EQ(opening[i], kIac);
+    offers.insert({opening[i + 1], static_cast<unsigned char>(opening[i + 2])});
+  }
+  const std::set<std::pair<char, int>> expected = {
+      {kWill, 1}, {kWill, 3}, {kDo, 3}, {kWill, 0}, {kDo, 0}};
+  EXPECT_EQ(offers, expected);
+  EXPECT_EQ(opening.size(), 15u);
+  EXPECT_FALSE(line.hasModem());
+}
+
+struct TelnetInputCase {
+  const char* name;
+  std::string_view fromCaller;
+  std::string_view doorReads;
+};
+
+// IAC = 255, SB 250, SE 240, WILL 251, DO 253, NOP 241, AYT 246, GA 249;
+// options NAWS 31, TTYPE 24.
+constexpr TelnetInputCase kTelnetInputCases[] = {
+    {"PlainText", "hello", "hello"},
+    {"CrNulIsOneCr", "A\r\0"sv, "A\r"},
+    {"CrLfIsOneCr", "B\r\n", "B\r"},
+    {"BothEndingsInARow", "A\r\0B\r\n"sv, "A\rB\r"},
+    {"LoneCrStays", "C\rD", "C\rD"},
+    {"CrCrLfIsTwoCrs", "\r\r\n", "\r\r"},
+    {"LfWithoutCrStays", "E\nF", "E\nF"},
+    {"EscapedIacIsOne255", "\xff\xff", "\xff"},
+    {"NegotiationIsNotAKey",
+     "\xff\xfb\x1f"
+     "x\xff\xfd\x18"
+     "y",
+     "xy"},
+    {"WindowSizeIsNotAKey",
+     "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"
+     "z"sv,
+     "z"},
+    {"TerminalTypeIsNotAKey",
+     "\xff\xfa\x18\x00"
+     "ANSI\xff\xf0"sv,
+     ""},
+    {"CommandsAreNotKeys",
+     "\xff\xf1"
+     "k\xff\xf6\xff\xf9",
+     "k"},
+};
+
+class TelnetInput : public SocketLine,
+                    public ::testing::WithParamInterface<std::tuple<TelnetInputCase, bool>> {};
+
+TEST_P(TelnetInput, OnlyTheCallersKeysReachReadByte) {
+  const auto& [input, oneByteAtATime] = GetParam();
+  open();
+  if (oneByteAtATime) {
+    for (const char byte : input.fromCaller) {
+      peerWrite(tcp.caller.get(), std::string_view(&byte, 1));
+      ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+      line.byteWaiting();
+    }
+  } else {
+    peerWrite(tcp.caller.get(), input.fromCaller);
+  }
+  peerWrite(tcp.caller.get(), ".");
+  EXPECT_EQ(lineReadUntil(line, '.'), input.doorReads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TelnetInput,
+                         ::testing::Combine(::testing::ValuesIn(kTelnetInputCases),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "OneByteAtATime" : "Whole");
+                         });
+
+struct NegotiationCase {
+  const char* name;
+  std::string_view fromCaller;
+  std::string_view doorAnswers;
+};
+
+constexpr NegotiationCase kNegotiationCases[] = {
+    {"DoTerminalTypeIsRefused", "\xff\xfd\x18", "\xff\xfc\x18"},
+    {"DoAnUnknownOptionIsRefused", "\xff\xfd\xc8", "\xff\xfc\xc8"},
+    {"WillWindowSizeIsRefused", "\xff\xfb\x1f", "\xff\xfe\x1f"},
+    {"WillLinemodeIsRefused", "\xff\xfb\x22", "\xff\xfe\x22"},
+    {"ClientEchoIsRefused", "\xff\xfb\x01", "\xff\xfe\x01"},
+    {"AgreeingToTheDoorsEchoNeedsNoAnswer", "\xff\xfd\x01", ""},
+    {"AgreeingToGoAheadSuppressionNeedsNoAnswer", "\xff\xfd\x03\xff\xfb\x03", ""},
+    {"AgreeingToBinaryNeedsNoAnswer", "\xff\xfd\x00\xff\xfb\x00"sv, ""},
+};
+
+class TelnetNegotiation : public SocketLine,
+                          public ::testing::WithParamInterface<std::tuple<NegotiationCase, bool>> {
+};
+
+TEST_P(TelnetNegotiation, TheDoorAnswersFromItsOptions) {
+  const auto& [negotiation, oneByteAtATime] = GetParam();
+  open();
+  if (oneByteAtATime) {
+    for (const char byte : negotiation.fromCaller) {
+      peerWrite(tcp.caller.get(), std::string_view(&byte, 1));
+      ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+      line.byteWaiting();
+    }
+  } else {
+    peerWrite(tcp.caller.get(), negotiation.fromCaller);
+  }
+  peerWrite(tcp.caller.get(), ".");
+  EXPECT_EQ(lineReadUntil(line, '.'), "");
+  line.sendString(".");
+  EXPECT_EQ(peerReadUntil(tcp.caller.get(), '.'), negotiation.doorAnswers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TelnetNegotiation,
+                         ::testing::Combine(::testing::ValuesIn(kNegotiationCases),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "OneByteAtATime" : "Whole");
+                         });
+
+TEST_F(SocketLine, A255FromTheDoorArrivesDoubled) {
+  open();
+  line.sendString(
+      "a\xff"
+      "b.");
+  EXPECT_EQ(peerReadUntil(tcp.caller.get(), '.'),
+            "a\xff\xff"
+            "b");
+}
+
+TEST_F(SocketLine, AResetConnectionIsALostCarrier) {
+  open();
+  line.setCarrierWatch(1);
+  EXPECT_FALSE(line.carrierLost());
+  tcp.reset();
+  EXPECT_TRUE(carrierLostWithin(line, kPatience));
+}
+
+std::atomic<int> brokenPipeSignals{0};
+void countBrokenPipe(int) { ++brokenPipeSignals; }
+
+TEST_F(SocketLine, SendsToAGoneCallerRaiseNoSigpipe) {
+  struct sigaction counting {};
+  counting.sa_handler = countBrokenPipe;
+  sigemptyset(&counting.sa_mask);
+  struct sigaction previous {};
+  ::sigaction(SIGPIPE, &counting, &previous);
+  brokenPipeSignals = 0;
+
+  open();
+  tcp.reset();
+  carrierLostWithin(line, kPatience);
+  line.setCarrierWatch(0);
+  for (int i = 0; i < 5; ++i) line.sendString("+++ATH1\r\n");
+  const int signalsSeen = brokenPipeSignals;
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(signalsSeen, 0);
+}
+
+TEST_F(SocketLine, CloseLeavesTheSocketToTheBbs) {
+  open();
+  line.close();
+  peerWrite(tcp.door.get(), "back at the BBS.");
+  EXPECT_EQ(peerReadUntil(tcp.caller.get(), '.'), "back at the BBS");
+}
+
+}  // namespace
+}  // namespace sys
