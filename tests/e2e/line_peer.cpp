@@ -12,7 +12,8 @@
 // Options: --log FILE, --port-file FILE (listen: where the port is written),
 //          --play (pty, stdio: answer the first question and make a move),
 //          --idle SECONDS (measure the waiting door's CPU and wakeups),
-//          --end close|hup|term (pty, stdio: how the call ends).
+//          --end close|hup|term (pty, stdio: how the call ends),
+//          --capture FILE (the caller's bytes of the first game screen).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -43,6 +44,7 @@ struct Options {
   bool play = false;
   double idleSeconds = 0;
   std::string end = "close";
+  std::string capture;
   std::vector<std::string> door;
 };
 
@@ -74,6 +76,7 @@ Options parse(int argc, char** argv) {
     else if (option == "--play") options.play = true;
     else if (option == "--idle") options.idleSeconds = std::stod(value());
     else if (option == "--end") options.end = value();
+    else if (option == "--capture") options.capture = value();
     else fail("unknown option " + option);
   }
   for (++i; i < argc; ++i) options.door.emplace_back(argv[i]);
@@ -134,11 +137,15 @@ void send(int fd, const std::string& bytes) {
 }
 
 // Answers "no instructions" and makes one move; every step must be seen.
-void playFirstMove(Received& received, int toDoor) {
+void playFirstMove(Received& received, int toDoor, const std::string& capture) {
   if (!received.waitFor("Do you want instructions")) fail("no instructions question");
   send(toDoor, "n\r");
   if (!received.waitFor("Replace which letter:")) fail("no move prompt");
   say("saw", "game screen");
+  if (!capture.empty()) {
+    const std::string& bytes = received.bytes();
+    std::ofstream(capture, std::ios::binary) << bytes.substr(bytes.rfind("\x1b[2J"));
+  }
   send(toDoor, "A\r");
   if (!received.waitFor("with which letter:")) fail("no second prompt");
   send(toDoor, "B\r");
@@ -233,7 +240,7 @@ int runPty(const Options& options) {
   ::setenv("PORTDEVICE", ::ptsname(master), 1);
   const pid_t door = startDoor(options.door, {}, -1, -1);
   Received received(master);
-  if (options.play) playFirstMove(received, master);
+  if (options.play) playFirstMove(received, master, options.capture);
   if (options.idleSeconds > 0) measureIdle(door, options.idleSeconds);
   ::close(slave);
   endCall(options, door, master, master, received);
@@ -248,7 +255,7 @@ int runStdio(const Options& options) {
   ::close(toDoor[0]);
   ::close(fromDoor[1]);
   Received received(fromDoor[0]);
-  if (options.play) playFirstMove(received, toDoor[1]);
+  if (options.play) playFirstMove(received, toDoor[1], options.capture);
   if (options.idleSeconds > 0) measureIdle(door, options.idleSeconds);
   endCall(options, door, toDoor[1], fromDoor[0], received);
   return 0;
