@@ -29,6 +29,16 @@ keys F8
 wait_for 'EXIT=0'
 wait_for 'RESTORED'
 
+# The README's run command starts the door on a scratch copy of the sample.
+session=readme
+tmux -L "$socket" new-session -d -s readme -x 80 -y 25 \
+  "cd '$(dirname "$0")/../..' && QUIRDEL_DOOR='$door' bash scripts/play; echo EXIT=\$?; sleep 60"
+wait_for 'Created by'
+wait_for 'Do you want instructions'
+wait_for '^SAM SYSOP +Quirdel v2\.5'
+keys F8
+wait_for 'EXIT=0'
+
 # Without LIB the door says so and still leaves with 0.
 start nolib "env -u LIB"
 wait_for 'Environment variable: LIB is missing!  Please see DOCS\.'
