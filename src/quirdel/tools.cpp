@@ -1,7 +1,9 @@
 #include "quirdel/tools.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "brondex/caller_line.h"
 #include "brondex/config_line.h"
@@ -10,6 +12,8 @@
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "quirdel/identity.h"
+#include "quirdel/puzzle_tools.h"
+#include "quirdel/score_file_tool.h"
 #include "system/failure.h"
 #include "system/linux_machine.h"
 
@@ -83,11 +87,98 @@ int checkInstallation(const std::vector<std::string>& doorWords) {
   return 0;
 }
 
-void printUsage() {
-  std::printf(
-      "usage: quirdel CONFIG [WORDS...]   run the door for one caller\n"
-      "       quirdel --check CONFIG [WORDS...]\n"
-      "                                  read the installation and print what the door would use\n");
+ToolReport makePuzzlesTool(const std::vector<std::string>& operands) {
+  return makePuzzles(operands[0], operands[1]);
+}
+
+ToolReport listPuzzlesTool(const std::vector<std::string>& operands) {
+  return listPuzzles(operands[0]);
+}
+
+ToolReport newScoreFileTool(const std::vector<std::string>& operands) {
+  return newScoreFile(operands[0]);
+}
+
+ToolReport showVersion(const std::vector<std::string>&) {
+  setProgramIdentity();
+  return toolOutput(session.programTitle + " " + session.programVersion + "\n");
+}
+
+ToolReport showHelp(const std::vector<std::string>&);
+
+// The tools that report, with their operands; --check is given apart since
+// it prints as the start-up runs.
+struct ReportingTool {
+  std::string_view name;
+  std::string_view operands;
+  std::size_t operandCount;
+  std::string_view purpose;
+  ToolReport (*run)(const std::vector<std::string>& operands);
+};
+
+constexpr ReportingTool kReportingTools[] = {
+    {"--make-puzzles", "IN OUT", 2,
+     "build the puzzle file OUT from the text file IN, one saying a line,\n"
+     "replacing an older OUT; nothing is written when a line is too long,\n"
+     "empty or a repeat (case ignored)",
+     makePuzzlesTool},
+    {"--list-puzzles", "FILE", 1,
+     "print the sayings of the puzzle file FILE, numbered, and report\n"
+     "records that are not 81 bytes ended by CR LF",
+     listPuzzlesTool},
+    {"--new-score-file", "OUT", 1, "write a fresh score file OUT; an existing file is never replaced",
+     newScoreFileTool},
+    {"--help", "", 0, "print this text", showHelp},
+    {"--version", "", 0, "print the program's name and version", showVersion},
+};
+
+void appendMode(std::string& usage, std::string_view words, std::string_view purpose) {
+  usage.append(usage.empty() ? "usage: " : "       ").append("quirdel ").append(words).append("\n");
+  while (!purpose.empty()) {
+    const std::size_t end = std::min(purpose.find('\n'), purpose.size());
+    usage.append("           ").append(purpose.substr(0, end)).append("\n");
+    purpose.remove_prefix(std::min(end + 1, purpose.size()));
+  }
+}
+
+std::string toolWords(const ReportingTool& tool) {
+  std::string words(tool.name);
+  if (!tool.operands.empty()) words.append(" ").append(tool.operands);
+  return words;
+}
+
+std::string usageText() {
+  std::string usage;
+  appendMode(usage, "CONFIG [WORDS...]", "run the door for one caller, as the BBS starts it");
+  appendMode(usage, "--check CONFIG [WORDS...]",
+             "read the installation and print what the door would use");
+  for (const ReportingTool& tool : kReportingTools) appendMode(usage, toolWords(tool), tool.purpose);
+  return usage;
+}
+
+ToolReport showHelp(const std::vector<std::string>&) { return toolOutput(usageText()); }
+
+// Every tool but --check, which prints as the start-up runs.
+ToolReport reportTool(const std::vector<std::string>& arguments) {
+  const std::string& name = arguments.front();
+  const std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
+  for (const ReportingTool& tool : kReportingTools) {
+    if (tool.name != name) continue;
+    if (operands.size() != tool.operandCount) {
+      std::string usage;
+      appendMode(usage, toolWords(tool), "");
+      return {.exitCode = kToolMisused,
+              .output = "",
+              .errors = "quirdel: " + name + " takes " +
+                        (tool.operands.empty() ? std::string("nothing more")
+                                               : std::string(tool.operands)) +
+                        "\n" + usage};
+    }
+    return tool.run(operands);
+  }
+  return {.exitCode = kToolMisused,
+          .output = "",
+          .errors = "quirdel: no tool " + name + "\n" + usageText()};
 }
 
 }  // namespace
@@ -97,8 +188,11 @@ int runTool(const std::vector<std::string>& arguments) {
   if (tool == "--check") {
     return checkInstallation(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   }
-  printUsage();
-  return tool == "--help" ? 0 : 2;
+  const ToolReport report = reportTool(arguments);
+  std::fwrite(report.output.data(), 1, report.output.size(), stdout);
+  std::fflush(stdout);
+  std::fwrite(report.errors.data(), 1, report.errors.size(), stderr);
+  return report.exitCode;
 }
 
 }  // namespace quirdel

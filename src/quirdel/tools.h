@@ -1,12 +1,67 @@
-// The sysop's tools: `quirdel --check CONFIG [WORDS...]` and friends.
+// The sysop's tools: `quirdel --check CONFIG [WORDS...]`, `--make-puzzles IN
+// OUT`, `--list-puzzles FILE`, `--new-score-file OUT`, `--help` and
+// `--version`. The door itself always gives the BBS 0; a tool gives 0 when
+// it did its job, 1 when it failed or found a damaged file, and 2 when it was
+// called wrongly. Output goes to standard output, failures and problems to
+// standard error; sayings and file names are printed as the bytes they are.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "system/failure.h"
 
 namespace quirdel {
 
+inline constexpr int kToolDone = 0;
+inline constexpr int kToolFailed = 1;
+inline constexpr int kToolMisused = 2;
+
+// What a tool prints, kept apart from the printing, and its exit code.
+struct ToolReport {
+  int exitCode = kToolDone;
+  std::string output;
+  std::string errors;
+};
+
 // Runs the tool named by the first argument; returns the exit code.
 int runTool(const std::vector<std::string>& arguments);
+
+inline ToolReport toolOutput(std::string output) {
+  ToolReport report;
+  report.output = std::move(output);
+  return report;
+}
+
+inline ToolReport toolFailure(const std::string& message) {
+  return {.exitCode = kToolFailed, .output = "", .errors = "quirdel: " + message + "\n"};
+}
+
+// Why a file could not be read or written, from the door's error number:
+// "no such file or directory (error 53)".
+inline std::string failureReason(const sys::Failure& failure) {
+  struct Reason {
+    std::int16_t errorNumber;
+    const char* text;
+  };
+  static constexpr Reason kReasons[] = {
+      {sys::kErrorOutOfMemory, "out of memory"},
+      {sys::kErrorFileNotFound, "no such file or directory"},
+      {57, "input/output error"},
+      {sys::kErrorDiskFull, "the disk is full"},
+      {64, "the name is too long"},
+      {67, "too many open files"},
+      {sys::kErrorPermissionDenied, "permission denied"},
+      {sys::kErrorPathFileAccess, "it is a directory"},
+      {sys::kErrorPathNotFound, "a part of the path is not a directory"},
+  };
+  std::string reason = "error " + std::to_string(failure.errorNumber());
+  for (const Reason& known : kReasons) {
+    if (known.errorNumber == failure.errorNumber()) reason = known.text + (" (" + reason + ")");
+  }
+  return reason;
+}
 
 }  // namespace quirdel
