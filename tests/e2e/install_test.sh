@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# The installation a sysop gets.
+#   install: `cmake --install` into a scratch prefix; the installed door's
+#            --check on a copy of the installed sample; the installed guide
+#            SYSOP.DOC and the manual page as `man -l` renders it.
+#   package: `cpack` makes the Debian package in a scratch directory; its
+#            files, its control fields, its dependencies against the
+#            libraries the program links, and the packaged door itself.
+# Usage: install_test.sh install|package BUILD_DIR SOURCE_DIR VERSION
+set -u
+mode=$1
+build=$2
+source=$3
+version=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+expect_output() {  # NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    fail "$1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'
+  fi
+}
+
+need() {  # PROGRAM PACKAGE
+  if ! command -v "$1" >/dev/null; then
+    echo "FAIL: $1 is missing (scripts/install-packages installs $2)"
+    exit 1
+  fi
+}
+
+# The files of the sample installation, as the install rules take them.
+sample_files() {
+  (cd "$source/sample" && find . -type f ! -name BRONDEX.ERR ! -name QUIRDEL.BUL \
+     ! -name QUIRDEL.ANS ! -name '*.LCK' ! -name '*.tmp' | sed 's|^\./||' | sort)
+}
+
+# What the door's start-up reads from the sample, as --check prints it.
+expected_check() {  # DOOR_DIR
+  cat <<EOF
+callerName=JOHN DOE
+nodeNumber=1
+bbsName=The Quirdel Sample BBS
+sysopName=Sam Sysop
+secondsAllowed=3600
+comPort=0
+irqNumber=0
+fossilMode=0
+baudRate=0
+flowControl=0
+noModem=1
+ansiEnabled=1
+soundEnabled=1
+colourChoice=-1
+soundChoice=-1
+readDropFile=1
+screenWidth=80
+doorConfigPath=QUIRDEL.CFG
+dropFilePath=DOOR.SYS
+dropFileName=DOOR.SYS
+dropFileDir=
+libConfigPath=$1/BRONDEX.TXT
+errorLogPath=$1/BRONDEX.ERR
+scoreFilePath=QUIRDEL.SCR
+configLine1Text=The Cryptogram Door
+callerLine=serial
+EOF
+}
+
+# The tools that `quirdel --help` lists, such as --check.
+tools_of() {  # QUIRDEL_BINARY
+  "$1" --help | grep -o -- 'quirdel --[a-z-]*' | sed 's/^quirdel //' | sort -u
+}
+
+# The door's command-line keywords, from the table the door matches them by.
+keywords() {
+  sed -n '/kWholeKeywords\[\] *=/,/};/p; /kValueKeywords\[\] *=/,/};/p' \
+    "$source/src/brondex/command_line.cpp" | grep -o '"[A-Z]*:\{0,1\}"' | tr -d '"'
+}
+
+check_guide() {  # SYSOP.DOC SYSOP.md
+  local doc=$1 markdown=$2
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' "$doc"; then
+    fail "SYSOP.DOC holds bytes that are not printable ASCII"
+  fi
+  if LC_ALL=C grep -q $'\t' "$doc"; then fail "SYSOP.DOC holds tabs"; fi
+  local lines crlf
+  lines=$(wc -l < "$doc")
+  crlf=$(LC_ALL=C grep -c $'\r$' "$doc")
+  [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "SYSOP.DOC: $crlf of $lines lines end in CR LF"
+  [ -z "$(tail -c 2 "$doc" | tr -d '\r\n')" ] || fail "SYSOP.DOC does not end with CR LF"
+  local long
+  long=$(tr -d '\r' < "$doc" | awk 'length > 78 { print NR": "$0 }')
+  [ -z "$long" ] || fail "SYSOP.DOC has lines over 78 columns:"$'\n'"$long"
+  head -3 "$doc" | grep -qF "Quirdel v$version" || fail "SYSOP.DOC is not the guide to v$version"
+  # The plain text has the sections of the Markdown guide.
+  local heading
+  while IFS= read -r heading; do
+    tr -d '\r' < "$doc" | grep -qxF -- "$heading" || fail "SYSOP.DOC lacks the section '$heading'"
+  done < <(sed -n 's/^## //p' "$markdown")
+}
+
+run_install() {
+  need man man-db
+  local prefix=$work/prefix
+  if ! cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1; then
+    fail "cmake --install"
+    sed 's/^/    | /' "$work/install.log"
+    return
+  fi
+
+  local door=$prefix/bin/quirdel
+  [ -x "$door" ] || fail "bin/quirdel is not installed as a program"
+  local file
+  for file in share/quirdel/SYSOP.DOC share/man/man6/quirdel.6 share/doc/quirdel/SYSOP.md; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+  done
+  local wanted
+  wanted=$(sample_files)
+  for file in BRONDEX.TXT DOOR.SYS QUIRDEL.CFG QUIRDEL.DAT QUIRDEL.HLP QUIRDEL.SCR SYSOP.DOC; do
+    grep -qxF "$file" <<< "$wanted" || fail "the sample has no $file"
+  done
+  for file in $wanted; do
+    cmp -s "$source/sample/$file" "$prefix/share/quirdel/sample/$file" ||
+      fail "share/quirdel/sample/$file is not the sample's $file"
+  done
+  expect_output "installed sample files" "$wanted" \
+    "$(cd "$prefix/share/quirdel/sample" && find . -type f | sed 's|^\./||' | sort)"
+  cmp -s "$prefix/share/quirdel/SYSOP.DOC" "$prefix/share/quirdel/sample/SYSOP.DOC" ||
+    fail "share/quirdel/SYSOP.DOC differs from the sample's"
+  [ -f "$prefix/share/quirdel/SYSOP.DOC" ] &&
+    check_guide "$prefix/share/quirdel/SYSOP.DOC" "$prefix/share/doc/quirdel/SYSOP.md"
+  [ -x "$door" ] || return
+
+  # The installed door on a writable copy of the installed sample.
+  cp -r "$prefix/share/quirdel/sample" "$work/door"
+  chmod -R u+w "$work/door"
+  local actual status
+  actual=$(cd "$work/door" && LIB="$work/door" "$door" --check QUIRDEL.CFG)
+  status=$?
+  expect_output "--check exit status" 0 "$status"
+  expect_output "--check on the installed sample" "$(expected_check "$work/door")" \
+    "$(grep -v '^startSeconds=' <<< "$actual")"
+  grep -qE '^startSeconds=[0-9]+$' <<< "$actual" || fail "--check printed no startSeconds"
+  expect_output "--version" "Quirdel v$version" "$("$door" --version)"
+
+  # The manual page as `man -l` shows it, with groff's warnings on.
+  local page=$prefix/share/man/man6/quirdel.6
+  LC_ALL=C MANWIDTH=80 MANPAGER=cat PAGER=cat man --warnings -l "$page" \
+    > "$work/man.txt" 2> "$work/man.err"
+  status=$?
+  expect_output "man -l exit status" 0 "$status"
+  if [ -s "$work/man.err" ]; then
+    fail "man -l warned:"
+    sed 's/^/    | /' "$work/man.err"
+  fi
+  head -1 "$work/man.txt" | grep -q '^QUIRDEL(6) ' || fail "the manual page is not quirdel(6)"
+  local section
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYWORDS ENVIRONMENT FILES "EXIT STATUS" \
+                 "SEE ALSO"; do
+    grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
+  done
+  tail -1 "$work/man.txt" | grep -q "Quirdel $version " ||
+    fail "the manual page is not of version $version: $(tail -1 "$work/man.txt")"
+  local long
+  long=$(awk 'length > 80' "$work/man.txt")
+  [ -z "$long" ] || fail "the manual page has lines over 80 columns:"$'\n'"$long"
+
+  # Every tool and every keyword the door knows is documented in both.
+  local guide=$prefix/share/quirdel/SYSOP.DOC word
+  for word in $(tools_of "$door"); do
+    sed -n '/^OPTIONS$/,/^KEYWORDS$/p' "$work/man.txt" | grep -qF -- "$word" ||
+      fail "the manual page's OPTIONS do not describe $word"
+    grep -qF -- "quirdel $word" "$guide" || fail "SYSOP.DOC does not describe $word"
+  done
+  local known
+  known=$(keywords)
+  [ "$(wc -w <<< "$known")" -ge 14 ] || fail "found only these keywords: $known"
+  for word in $known; do
+    sed -n '/^KEYWORDS$/,/^ENVIRONMENT$/p' "$work/man.txt" | grep -qE -- "(^|[^A-Z])${word}" ||
+      fail "the manual page's KEYWORDS do not describe $word"
+    grep -qE -- "^${word}" "$guide" || fail "SYSOP.DOC's keyword table does not describe $word"
+  done
+  for word in LIB NODE DRIVE DIRECTORY FOSSIL PORT IRQ PORTDEVICE; do
+    sed -n '/^ENVIRONMENT$/,/^FILES$/p' "$work/man.txt" | grep -qw -- "$word" ||
+      fail "the manual page's ENVIRONMENT does not describe $word"
+  done
+}
+
+# The Debian package of the library that provides a shared object.
+package_of_library() {  # PATH
+  local path=$1 candidate owner
+  for candidate in "$path" "$(readlink -f "$path")" "${path#/usr}" "/usr$path"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | head -1) || continue
+    [ -n "$owner" ] && { echo "${owner%%:*}"; return; }
+  done
+}
+
+run_package() {
+  need cpack cmake
+  need dpkg-deb dpkg
+  need readelf binutils
+  if ! cpack --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1; then
+    fail "cpack"
+    sed 's/^/    | /' "$work/cpack.log"
+    return
+  fi
+  local arch debs deb
+  arch=$(dpkg --print-architecture)
+  debs=$(find "$work/package" -maxdepth 1 -name '*.deb')
+  expect_output "the package file" "$work/package/quirdel_${version}_${arch}.deb" "$debs"
+  deb=$work/package/quirdel_${version}_${arch}.deb
+  [ -f "$deb" ] || return
+
+  local listing
+  listing=$(dpkg-deb -c "$deb")
+  local file
+  for file in usr/bin/quirdel usr/share/man/man6/quirdel.6 usr/share/quirdel/SYSOP.DOC \
+              usr/share/doc/quirdel/SYSOP.md; do
+    grep -qE " \./$file\$" <<< "$listing" || fail "the package lacks /$file"
+  done
+  for file in $(sample_files); do
+    grep -qE " \./usr/share/quirdel/sample/$file\$" <<< "$listing" ||
+      fail "the package lacks the sample's $file"
+  done
+  grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/quirdel$' <<< "$listing" ||
+    fail "/usr/bin/quirdel is not an executable owned by root: $(grep 'bin/quirdel' <<< "$listing")"
+
+  expect_output "Package" quirdel "$(dpkg-deb -f "$deb" Package)"
+  expect_output "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
+  expect_output "Architecture" "$arch" "$(dpkg-deb -f "$deb" Architecture)"
+  expect_output "Section" games "$(dpkg-deb -f "$deb" Section)"
+  [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
+  [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
+
+  # Every library the program links comes from a package it depends on.
+  local depends names
+  depends=$(dpkg-deb -f "$deb" Depends)
+  names=$(tr ',' '\n' <<< "$depends" | sed 's/(.*)//; s/ //g' | sort -u)
+  local name
+  for name in libncursesw6 libtinfo6 libtelnet2; do
+    grep -qxF "$name" <<< "$names" || fail "the package does not depend on $name: $depends"
+  done
+  dpkg-deb -x "$deb" "$work/root"
+  local door=$work/root/usr/bin/quirdel needed library path owner
+  needed=$(readelf -d "$door" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ -n "$needed" ] || fail "found no libraries that the packaged program links"
+  for library in $needed; do
+    # A sanitizer build (made for the tests only) links the sanitizers' run-time.
+    case "$library" in libasan.* | libubsan.* | liblsan.* | libtsan.*) continue ;; esac
+    path=$(ldd "$door" | awk -v lib="$library" '$1 == lib { print $3 }')
+    if [ -z "$path" ] || [ "$path" = "not" ]; then
+      fail "$library, which the program links, is not found"
+      continue
+    fi
+    owner=$(package_of_library "$path")
+    if [ -z "$owner" ]; then
+      fail "no Debian package holds $path"
+    elif ! grep -qxF "$owner" <<< "$names"; then
+      fail "the program links $library of $owner, but the package does not depend on it"
+    fi
+  done
+
+  expect_output "the packaged door's --version" "Quirdel v$version" "$("$door" --version)"
+}
+
+case "$mode" in
+  install) run_install ;;
+  package) run_package ;;
+  *) echo "usage: install_test.sh install|package BUILD_DIR SOURCE_DIR VERSION"; exit 2 ;;
+esac
+
+[ "$failures" -eq 0 ] && echo "all checks passed"
+exit "$failures"
