@@ -18,32 +18,8 @@ expect_output() {  # NAME EXPECTED ACTUAL
   fi
 }
 
-expected="callerName=JOHN DOE
-nodeNumber=1
-bbsName=The Quirdel Sample BBS
-sysopName=Sam Sysop
-secondsAllowed=3600
-comPort=0
-irqNumber=0
-fossilMode=0
-baudRate=0
-flowControl=0
-noModem=1
-ansiEnabled=1
-soundEnabled=1
-colourChoice=-1
-soundChoice=-1
-readDropFile=1
-screenWidth=80
-doorConfigPath=QUIRDEL.CFG
-dropFilePath=DOOR.SYS
-dropFileName=DOOR.SYS
-dropFileDir=
-libConfigPath=$work/BRONDEX.TXT
-errorLogPath=$work/BRONDEX.ERR
-scoreFilePath=QUIRDEL.SCR
-configLine1Text=The Cryptogram Door
-callerLine=serial"
+source "$(dirname "$0")/sample_check.sh"
+expected=$(expected_check "$work")
 actual=$(LIB="$work" "$door" --check QUIRDEL.CFG | grep -v '^startSeconds=')
 expect_output "sample installation" "$expected" "$actual"
 
