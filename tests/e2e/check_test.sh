@@ -8,15 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$2"/. "$work"/
 cd "$work"
-failures=0
-
-expect_output() {  # NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 
 source "$(dirname "$0")/sample_check.sh"
 expected=$(expected_check "$work")
@@ -43,8 +35,7 @@ printf 'DOOR.SYS\r\nOnly two lines\r\n' > SHORT.CFG
 actual=$(LIB="$work" "$door" --check SHORT.CFG)
 case "$actual" in
   "Error 62 in Line 6"*"  $(sed -n 77p BRONDEX.TXT | tr -d '\r')") ;;
-  *) echo "FAIL: short configuration file: $actual"; failures=$((failures + 1)) ;;
+  *) fail "short configuration file: $actual" ;;
 esac
 
-[ "$failures" -eq 0 ] && echo "all checks passed"
-exit "$failures"
+finish

@@ -14,19 +14,7 @@ source=$3
 version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-expect_output() {  # NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    fail "$1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 
 need() {  # PROGRAM PACKAGE
   if ! command -v "$1" >/dev/null; then
@@ -246,5 +234,4 @@ case "$mode" in
   *) echo "usage: install_test.sh install|package BUILD_DIR SOURCE_DIR VERSION"; exit 2 ;;
 esac
 
-[ "$failures" -eq 0 ] && echo "all checks passed"
-exit "$failures"
+finish

@@ -78,7 +78,7 @@ wait_for 'Do you want instructions' && keys n Enter
 wait_for 'Replace which letter:'
 # Negotiation never shows: the title row is exactly the title.
 screen | sed -n 1p | grep -Eq '^ {34}Q U I R D E L *$' ||
-  { echo "FAIL: the caller's first row: $(screen | sed -n 1p | od -c | head -3)"; failures=$((failures + 1)); }
+  fail "the caller's first row: $(screen | sed -n 1p | od -c | head -3)"
 cipher=$(screen | sed -n 10p | grep -o '[A-Z]' | head -1)
 keys "$cipher" Enter
 wait_for 'with which letter:' && keys E Enter

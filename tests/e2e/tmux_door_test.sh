@@ -14,7 +14,7 @@ start play "LIB='$work'"
 wait_for 'Do you want instructions' && keys n Enter
 wait_for 'Replace which letter:' &&
   screen | sed -n 25p | grep -Eq '^JOHN DOE +Quirdel v2\.5 +(60|59)$' ||
-  { echo "FAIL: status line on row 25: $(screen | sed -n 25p)"; failures=$((failures + 1)); }
+  fail "status line on row 25: $(screen | sed -n 25p)"
 
 # A move typed on the local keyboard.
 cipher=$(screen | sed -n 10p | grep -o '[A-Z]' | head -1)

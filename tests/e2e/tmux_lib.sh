@@ -3,7 +3,7 @@
 # `door` (the binary) and `work` (a scratch installation).
 socket="quirdel-e2e-$$"
 session=""
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
@@ -41,10 +41,3 @@ start() {
 
 keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
 
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-  fi
-  echo "all end-to-end checks passed"
-}

@@ -58,9 +58,9 @@ wait_for 'RESTORED'
 # The score file and both bulletins were rewritten with the result.
 for file in QUIRDEL.SCR QUIRDEL.BUL QUIRDEL.ANS; do
   grep -q 'JOHN DOE' "$work/$file" ||
-    { echo "FAIL: $file does not hold the caller's result"; failures=$((failures + 1)); }
+    fail "$file does not hold the caller's result"
 done
 grep -q '^240,JOHN DOE,' "$work/QUIRDEL.SCR" ||
-  { echo "FAIL: the score file's entry: $(grep 'JOHN' "$work/QUIRDEL.SCR")"; failures=$((failures + 1)); }
+  fail "the score file's entry: $(grep 'JOHN' "$work/QUIRDEL.SCR")"
 
 finish

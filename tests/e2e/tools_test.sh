@@ -8,19 +8,7 @@ sample=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-
-expect_output() {  # NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    fail "$1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 
 # Runs the program; leaves its exit code in rc, its output in out.txt and
 # its errors in err.txt.
@@ -79,5 +67,4 @@ run --new-score-file QUIRDEL.SCR
   fail "existing score file: exit $rc, output: $(cat out.txt), errors: $(cat err.txt)"
 [ "$(cat QUIRDEL.SCR)" = $'my scores\r' ] || fail "the existing score file was changed"
 
-[ "$failures" -eq 0 ] && echo "all checks passed"
-exit "$failures"
+finish

@@ -1,0 +1,24 @@
+# The bookkeeping every end-to-end test shares: count failed checks, show
+# the difference of an expected and an actual output, and end with the
+# count. Source it.
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+expect_output() {  # NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    fail "$1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'
+  fi
+}
+
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}
