@@ -3,14 +3,15 @@
 # door would use, and for a broken installation the message the door shows.
 # Usage: check_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 door=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$2"/. "$work"/
 cd "$work"
-source "$(dirname "$0")/checks.sh"
+source "$here/checks.sh"
 
-source "$(dirname "$0")/sample_check.sh"
+source "$here/sample_check.sh"
 expected=$(expected_check "$work")
 actual=$(LIB="$work" "$door" --check QUIRDEL.CFG | grep -v '^startSeconds=')
 expect_output "sample installation" "$expected" "$actual"

@@ -8,13 +8,14 @@
 #            libraries the program links, and the packaged door itself.
 # Usage: install_test.sh install|package BUILD_DIR SOURCE_DIR VERSION
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 mode=$1
 build=$2
 source=$3
 version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-source "$(dirname "$0")/checks.sh"
+source "$here/checks.sh"
 
 need() {  # PROGRAM PACKAGE
   if ! command -v "$1" >/dev/null; then
@@ -29,7 +30,7 @@ sample_files() {
      ! -name QUIRDEL.ANS ! -name '*.LCK' ! -name '*.tmp' | sed 's|^\./||' | sort)
 }
 
-source "$(dirname "$0")/sample_check.sh"
+source "$here/sample_check.sh"
 
 # The tools that `quirdel --help` lists, such as --check.
 tools_of() {  # QUIRDEL_BINARY

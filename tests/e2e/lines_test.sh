@@ -6,12 +6,13 @@
 # process behind; a waiting door's CPU and wakeups are reported.
 # Usage: lines_test.sh QUIRDEL_BINARY LINE_PEER SAMPLE_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 door=$1
 peer=$2
 sample=$3
 work=$(mktemp -d)
 cp -r "$sample"/. "$work"/
-source "$(dirname "$0")/tmux_lib.sh"
+source "$here/tmux_lib.sh"
 cd "$work"
 export LIB="$work"
 

@@ -3,11 +3,12 @@
 # the sample installation, reads the screen and types keys as a sysop would.
 # Usage: tmux_door_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 door=$1
 sample=$2
 work=$(mktemp -d)
 cp -r "$sample"/. "$work"/
-source "$(dirname "$0")/tmux_lib.sh"
+source "$here/tmux_lib.sh"
 
 # The game screen, with the status line on row 25.
 start play "LIB='$work'"
@@ -32,7 +33,7 @@ wait_for 'RESTORED'
 # The README's run command starts the door on a scratch copy of the sample.
 session=readme
 tmux -L "$socket" new-session -d -s readme -x 80 -y 25 \
-  "cd '$(dirname "$0")/../..' && QUIRDEL_DOOR='$door' bash scripts/play; echo EXIT=\$?; sleep 60"
+  "cd '$here/../..' && QUIRDEL_DOOR='$door' bash scripts/play; echo EXIT=\$?; sleep 60"
 wait_for 'Created by'
 wait_for 'Do you want instructions'
 wait_for '^SAM SYSOP +Quirdel v2\.5'

@@ -4,11 +4,12 @@
 # keyboard and recorded in the score file and both bulletins, and the end.
 # Usage: tmux_scores_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 door=$1
 sample=$2
 work=$(mktemp -d)
 cp -r "$sample"/. "$work"/
-source "$(dirname "$0")/tmux_lib.sh"
+source "$here/tmux_lib.sh"
 
 # One saying, so that the test knows which letter each cipher letter hides.
 printf '%-79s\r\n' 'A CAT' > "$work/QUIRDEL.DAT"

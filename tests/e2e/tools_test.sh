@@ -3,12 +3,13 @@
 # output and what to standard error, the exit codes, and the files written.
 # Usage: tools_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 door=$1
 sample=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-source "$(dirname "$0")/checks.sh"
+source "$here/checks.sh"
 
 # Runs the program; leaves its exit code in rc, its output in out.txt and
 # its errors in err.txt.
