@@ -4,15 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "brondex/session.h"
@@ -29,6 +32,10 @@ namespace {
 using brondex::session;
 using Clock = std::chrono::steady_clock;
 using scripted::Side;
+
+constexpr std::size_t kScoreFileLines = 20;
+constexpr std::size_t kPlainBulletinLines = 23;
+constexpr std::size_t kAnsiBulletinLines = 24;
 
 class ConcurrencyTest : public ScoreKeeperTest {
  protected:
@@ -85,7 +92,10 @@ class ConcurrencyTest : public ScoreKeeperTest {
 
   // A file that is whole: `lines` lines, each ended by CR LF.
   ::testing::AssertionResult whole(const std::filesystem::path& file, std::size_t lines) {
-    const std::string bytes = readFile(file);
+    return whole(file, lines, readFile(file));
+  }
+  ::testing::AssertionResult whole(const std::filesystem::path& file, std::size_t lines,
+                                   const std::string& bytes) {
     std::size_t ends = 0;
     for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++ends;
     if (ends == lines && bytes.ends_with("\r\n") && text::splitLines(bytes).size() == lines) {
@@ -95,13 +105,42 @@ class ConcurrencyTest : public ScoreKeeperTest {
                                          << " bytes, " << ends << " line ends";
   }
 
+  // A score file of 20 whole lines whose header counts 0 to 12 entries,
+  // each of those in use with all ten fields.
+  bool wholeScoreFile(const std::string& bytes) {
+    if (!whole(scorePath, kScoreFileLines, bytes)) return false;
+    const std::vector<std::string> lines = text::splitLines(bytes);
+    const std::vector<std::string> header = splitAtCommas(lines.at(0));
+    if (header.size() != 8) return false;
+    const int count = std::atoi(header.at(4).c_str());
+    if (count < 0 || count > 12) return false;
+    for (int entry = 0; entry < count; ++entry) {
+      if (splitAtCommas(lines.at(7 + entry)).size() != 10) return false;
+    }
+    return true;
+  }
+
+  static std::vector<std::string> splitAtCommas(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+      if (c == ',') fields.emplace_back();
+      else fields.back() += c;
+    }
+    return fields;
+  }
+
+  // The score on the writer's row of a bulletin; 0 when it has none.
+  static long writerScoreIn(const std::string& bulletin) {
+    const std::size_t at = bulletin.find("RESTLESS WRITER");
+    if (at == std::string::npos) return 0;
+    const std::size_t end = bulletin.find('\r', at);
+    const std::size_t digits = bulletin.find_last_not_of("0123456789", end - 1) + 1;
+    return std::stol(bulletin.substr(digits, end - digits));
+  }
+
   int gate[2] = {-1, -1};
   std::vector<pid_t> nodes;
 };
-
-constexpr std::size_t kScoreFileLines = 20;
-constexpr std::size_t kPlainBulletinLines = 23;
-constexpr std::size_t kAnsiBulletinLines = 24;
 
 // The callers of odd nodes call again and again: the standing is read back
 // from the file every time, so one lost update anywhere leaves that caller
@@ -138,52 +177,142 @@ TEST_F(ConcurrencyTest, EveryResultOfNodesRecordingAtOnceIsKept) {
   EXPECT_TRUE(whole(ansiPath, kAnsiBulletinLines));
 }
 
-// A reader looks at the files all the time the writer works, and again after
-// the writer was killed; it always finds every line.
+// Sixteen nodes finish 25 puzzles each on one list of twelve while a reader
+// looks at the files all along. Every node scores its own amount a puzzle,
+// so every running total of every node differs from all others, and the
+// twelve best at the end are known beforehand.
+class ManyNodes : public ConcurrencyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyNodes, KeepTheTwelveBestWhileAReaderNeverSeesABrokenFile) {
+  constexpr int kNodes = 16;
+  constexpr int kGames = 25;
+  const int onePerPlayer = GetParam();
+  ScoreFileLines lines;
+  lines.header = " " + std::to_string(onePerPlayer) + ", 1, 0, 0, 0, 0, 7,Quirdel scores";
+  lines.plainBulletin = plainPath.string();
+  lines.ansiBulletin = ansiPath.string();
+  writeScoreFile(lines);
+  auto pointsAPuzzle = [](int node) { return 1000 + node; };
+
+  int stop[2];
+  int reads[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  ASSERT_EQ(::pipe(reads), 0);
+  const pid_t reader = startNode([&] {
+    ::close(stop[1]);
+    ::close(reads[0]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    long looks = 0;
+    char byte = 0;
+    while (::read(stop[0], &byte, 1) < 0) {
+      if (!wholeScoreFile(scoreFileNow())) std::_Exit(2);
+      if (std::filesystem::exists(plainPath) && !whole(plainPath, kPlainBulletinLines)) std::_Exit(3);
+      if (std::filesystem::exists(ansiPath) && !whole(ansiPath, kAnsiBulletinLines)) std::_Exit(4);
+      ++looks;
+    }
+    if (::write(reads[1], &looks, sizeof looks) != sizeof looks) std::_Exit(5);
+  });
+  ::close(reads[1]);
+  ::close(stop[0]);
+  std::vector<pid_t> writers;
+  for (int node = 1; node <= kNodes; ++node) {
+    writers.push_back(startNode([&, node] {
+      session.callerName = "NODE " + std::to_string(node) + " CALLER";
+      loadCallerStanding();
+      for (int game = 0; game < kGames; ++game) {
+        session.gameScore += pointsAPuzzle(node);
+        machine.type(Side::kCaller, "N\r");
+        recordGame();
+      }
+    }));
+  }
+  closeGate();
+  for (pid_t writer : writers) EXPECT_EQ(waitFor(writer), 0);
+  ::close(stop[1]);
+  long looks = 0;
+  EXPECT_EQ(::read(reads[0], &looks, sizeof looks), static_cast<ssize_t>(sizeof looks));
+  ::close(reads[0]);
+  EXPECT_EQ(waitFor(reader), 0) << "the reader saw a broken file";
+  EXPECT_GT(looks, 0);
+
+  // Either way the twelve best totals are the final ones of nodes 5 to 16.
+  std::vector<std::string> best;
+  for (int node = kNodes; node > kNodes - 12; --node) {
+    best.push_back(std::to_string(kGames * pointsAPuzzle(node)) + ",NODE " + std::to_string(node) +
+                   " CALLER,,,,,0,," + std::to_string(kGames) + "," + kToday);
+  }
+  EXPECT_EQ(entriesNow(), best);
+  EXPECT_TRUE(scoreFileNow().starts_with(" " + std::to_string(onePerPlayer) + ", 1, 0, 0, 12,"));
+  EXPECT_TRUE(whole(plainPath, kPlainBulletinLines));
+  EXPECT_TRUE(whole(ansiPath, kAnsiBulletinLines));
+}
+
+INSTANTIATE_TEST_SUITE_P(EntriesPer, ManyNodes, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param == 1 ? "Player" : "Game"; });
+
+// A writer is killed at random moments, again and again, until 200 results
+// have been written; each new writer carries on from the file. A reader
+// looks at the files all the time the writer works and after every kill: it
+// always finds every line, and never a file made of two writes (the writer
+// scores 7 points a game, so its score is always 7 times its games; its
+// bulletin rows never run ahead of the score file, nor go back).
 TEST_F(ConcurrencyTest, AWriterKilledAtAnyMomentNeverLeavesABrokenFile) {
-  constexpr int kKills = 25;
+  constexpr int kWrites = 200;
+  constexpr int kMostKills = 4000;
   std::random_device seed;
   const unsigned seedValue = seed();
   SCOPED_TRACE("seed " + std::to_string(seedValue));
   std::mt19937 random(seedValue);
-  std::uniform_int_distribution<int> killAfterMicros(500, 20000);
+  std::uniform_int_distribution<int> killAfterMicros(0, 6000);
 
-  for (int kill = 0; kill < kKills; ++kill) {
+  int games = 0;
+  int kills = 0;
+  long bulletinScore = 0;
+  for (; games < kWrites && kills < kMostKills; ++kills) {
     const pid_t writer = startNode([] {
       session.callerName = "RESTLESS WRITER";
       for (;;) {
         loadCallerStanding();
-        session.gameScore += 1;
         ++callerStanding.gamesPlayed;
+        session.gameScore = 7.0 * callerStanding.gamesPlayed;
         storeResult();
       }
     });
     closeGate();
-    // The first writer is let be until it has written, so the kills that
-    // follow meet a writer at work on files it has written before.
-    const auto killAt = Clock::now() + (kill == 0 ? std::chrono::microseconds(5'000'000)
-                                                  : std::chrono::microseconds(killAfterMicros(random)));
-    while (Clock::now() < killAt) {
-      ASSERT_TRUE(whole(scorePath, kScoreFileLines));
-      if (kill == 0 && scoreFileNow().find("RESTLESS WRITER") != std::string::npos) break;
-    }
+    const auto killAt = Clock::now() + std::chrono::microseconds(killAfterMicros(random));
+    do {
+      ASSERT_TRUE(wholeScoreFile(scoreFileNow()));
+    } while (Clock::now() < killAt);
     ::kill(writer, SIGKILL);
     EXPECT_EQ(waitFor(writer), -1);
-    ASSERT_TRUE(whole(scorePath, kScoreFileLines));
-    if (std::filesystem::exists(plainPath)) {
-      ASSERT_TRUE(whole(plainPath, kPlainBulletinLines));
+
+    const std::string scores = scoreFileNow();
+    ASSERT_TRUE(wholeScoreFile(scores)) << scores;
+    const std::size_t at = scores.find(",RESTLESS WRITER,");
+    if (at != std::string::npos) {
+      const std::size_t lineStart = scores.rfind('\n', at) + 1;
+      const std::vector<std::string> fields =
+          splitAtCommas(scores.substr(lineStart, scores.find('\r', at) - lineStart));
+      games = std::stoi(fields.at(8));
+      ASSERT_EQ(fields.at(0), std::to_string(7 * games));
     }
-    if (std::filesystem::exists(ansiPath)) {
-      ASSERT_TRUE(whole(ansiPath, kAnsiBulletinLines));
+    for (const auto& [bulletin, lineCount] :
+         {std::pair{plainPath, kPlainBulletinLines}, std::pair{ansiPath, kAnsiBulletinLines}}) {
+      if (!std::filesystem::exists(bulletin)) continue;
+      ASSERT_TRUE(whole(bulletin, lineCount));
+      const long score = writerScoreIn(readFile(bulletin));
+      ASSERT_EQ(score % 7, 0);
+      ASSERT_LE(score, 7L * games);
+      if (bulletin == plainPath) {
+        ASSERT_GE(score, bulletinScore);
+        bulletinScore = score;
+      }
     }
     // The dead writer's lock went with it.
     EXPECT_NO_THROW(lockScoreFile(session.scoreFilePath, std::chrono::milliseconds(200)));
     if (::pipe(gate) != 0) std::abort();
   }
-
-  session.callerName = "RESTLESS WRITER";
-  loadCallerStanding();
-  EXPECT_GT(callerStanding.gamesPlayed, 0) << "the writers never got to write";
+  EXPECT_GE(games, kWrites) << "only " << games << " results written in " << kills << " kills";
 }
 
 TEST_F(ConcurrencyTest, ALockAnotherNodeHoldsForAMomentIsWaitedFor) {
