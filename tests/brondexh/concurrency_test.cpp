@@ -263,7 +263,10 @@ TEST_F(ConcurrencyTest, AWriterKilledAtAnyMomentNeverLeavesABrokenFile) {
   const unsigned seedValue = seed();
   SCOPED_TRACE("seed " + std::to_string(seedValue));
   std::mt19937 random(seedValue);
+  // On a slow machine a writer may need longer to get anything written: the
+  // window for the kill grows while no result gets through.
   std::uniform_int_distribution<int> killAfterMicros(0, 6000);
+  int killsWithoutProgress = 0;
 
   int games = 0;
   int kills = 0;
@@ -279,7 +282,8 @@ TEST_F(ConcurrencyTest, AWriterKilledAtAnyMomentNeverLeavesABrokenFile) {
       }
     });
     closeGate();
-    const auto killAt = Clock::now() + std::chrono::microseconds(killAfterMicros(random));
+    const auto killAt = Clock::now() + std::chrono::microseconds(killAfterMicros(random) *
+                                                                 (1 + killsWithoutProgress / 10));
     do {
       ASSERT_TRUE(wholeScoreFile(scoreFileNow()));
     } while (Clock::now() < killAt);
@@ -293,8 +297,12 @@ TEST_F(ConcurrencyTest, AWriterKilledAtAnyMomentNeverLeavesABrokenFile) {
       const std::size_t lineStart = scores.rfind('\n', at) + 1;
       const std::vector<std::string> fields =
           splitAtCommas(scores.substr(lineStart, scores.find('\r', at) - lineStart));
+      const int gamesBefore = games;
       games = std::stoi(fields.at(8));
       ASSERT_EQ(fields.at(0), std::to_string(7 * games));
+      killsWithoutProgress = games > gamesBefore ? 0 : killsWithoutProgress + 1;
+    } else {
+      ++killsWithoutProgress;
     }
     for (const auto& [bulletin, lineCount] :
          {std::pair{plainPath, kPlainBulletinLines}, std::pair{ansiPath, kAnsiBulletinLines}}) {
