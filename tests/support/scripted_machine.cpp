@@ -78,6 +78,26 @@ void ScriptedMachine::dropCarrierAfterSent(std::size_t bytes) {
   carrierDropAfterBytes_ = bytes;
 }
 
+void ScriptedMachine::dropCarrierAfterSends(std::size_t sends) {
+  carrierDropBySends_ = true;
+  carrierDropAfterSends_ = sends;
+}
+
+void ScriptedMachine::dropCarrierAtPoll(std::size_t poll) { carrierDropPoll_ = poll; }
+
+void ScriptedMachine::limitRun(double virtualSeconds, std::size_t looks) {
+  runLimitMicros_ = secondsToMicros(virtualSeconds);
+  lookLimit_ = looks;
+}
+
+void ScriptedMachine::countLook() {
+  ++looks_;
+  if (lookLimit_ != 0 && looks_ > lookLimit_) {
+    throw RunawayDoor{"more than " + std::to_string(lookLimit_) +
+                      " looks at the keyboard, the line and the time slice"};
+  }
+}
+
 void ScriptedMachine::setEnvironment(std::string_view name, std::string_view value) {
   environment_[std::string(name)] = std::string(value);
 }
@@ -113,6 +133,7 @@ std::string ScriptedMachine::date() {
 }
 
 std::string ScriptedMachine::readKey() {
+  countLook();
   deliverDueKeys();
   if (keyboardBuffer_.empty()) return "";
   std::string key = keyboardBuffer_.front();
@@ -149,13 +170,22 @@ void ScriptedMachine::setCarrierWatch(std::int16_t mode) {
 
 bool ScriptedMachine::carrierGone() const {
   return (carrierDropMicros_ >= 0 && microseconds_ >= carrierDropMicros_) ||
-         (carrierDropByBytes_ && sentCount_ >= carrierDropAfterBytes_);
+         (carrierDropByBytes_ && sentCount_ >= carrierDropAfterBytes_) ||
+         (carrierDropBySends_ && sendCalls_ >= carrierDropAfterSends_) ||
+         (carrierDropPoll_ != 0 && polls_ >= carrierDropPoll_);
 }
 
-bool ScriptedMachine::carrierLost() { return portOpen_ && carrierGone(); }
+bool ScriptedMachine::carrierLost() {
+  if (!portOpen_) return false;
+  countLook();
+  ++polls_;
+  return carrierGone();
+}
 
 bool ScriptedMachine::byteWaiting() {
   if (!portOpen_) return false;
+  countLook();
+  ++polls_;
   deliverDueKeys();
   return !receiveBuffer_.empty();
 }
@@ -175,13 +205,20 @@ void ScriptedMachine::sendString(std::string_view bytes) {
     if (carrierGone()) {
       // With the watch on the rest is dropped; with it off the bytes reach
       // only the modem, which the log records.
-      if (carrierWatch_ == 0) logLine("modem " + std::string(bytes.substr(i)));
+      if (carrierWatch_ == 0) {
+        logLine("modem " + std::string(bytes.substr(i)));
+      } else {
+        offeredAfterDrop_.append(bytes.substr(i));
+      }
       break;
     }
     sent_.push_back(bytes[i]);
     ++sentCount_;
   }
-  if (sent_.size() > before) sends_.push_back({now(), sent_.substr(before)});
+  if (sent_.size() > before) {
+    sends_.push_back({now(), sent_.substr(before)});
+    ++sendCalls_;
+  }
 }
 
 void ScriptedMachine::purgeReceive() {
@@ -204,6 +241,7 @@ void ScriptedMachine::tone(std::int16_t hertz, std::int32_t ticks) {
 void ScriptedMachine::beep() { ++beeps_; }
 
 void ScriptedMachine::releaseTimeSlice() {
+  countLook();
   ++timeSlices_;
   deliverDueKeys();
   if (inputWaiting()) return;
@@ -226,6 +264,10 @@ std::string ScriptedMachine::environment(std::string_view name) {
 
 void ScriptedMachine::advanceTo(std::int64_t micros) {
   microseconds_ = std::max(microseconds_, micros);
+  if (runLimitMicros_ >= 0 && microseconds_ > runLimitMicros_) {
+    throw RunawayDoor{"the call ran past " + std::to_string(runLimitMicros_ / kMicrosPerSecond) +
+                      " virtual seconds"};
+  }
   deliverDueKeys();
 }
 

@@ -20,6 +20,14 @@ namespace scripted {
 
 enum class Side { kLocal, kCaller };
 
+// Thrown when a run passes the limits set with limitRun: a door that would
+// wait or poll for ever then fails its test instead of hanging it. It is no
+// std::exception, so the door's error trap cannot take it for a failure of
+// its own.
+struct RunawayDoor {
+  std::string what;
+};
+
 class ScriptedMachine final : public sys::Clock,
                               public sys::LocalKeyboard,
                               public sys::SerialKit,
@@ -54,6 +62,23 @@ class ScriptedMachine final : public sys::Clock,
   void dropCarrierAt(double atSeconds);
   // The carrier drops once this many bytes in all have been sent.
   void dropCarrierAfterSent(std::size_t bytes);
+  // The carrier drops once this many sends have reached the caller, or at
+  // the poll of this number (1 for the first): a test can cut a call at each
+  // of its output and poll points in turn.
+  void dropCarrierAfterSends(std::size_t sends);
+  void dropCarrierAtPoll(std::size_t poll);
+  // Polls are the door's looks at the open line (a carrier check, a check
+  // for a waiting byte); sends are the sendString calls that had bytes.
+  std::size_t polls() const { return polls_; }
+  std::size_t sendCalls() const { return sendCalls_; }
+  // Whether the carrier has dropped by now, and the bytes the door still
+  // offered the caller after that with the carrier watch on (they were lost).
+  bool carrierDropped() const { return carrierGone(); }
+  const std::string& offeredAfterDrop() const { return offeredAfterDrop_; }
+
+  // Past `virtualSeconds`, or after `looks` looks at the keyboard, the line
+  // and the time slice, the machine throws RunawayDoor.
+  void limitRun(double virtualSeconds, std::size_t looks);
 
   // Everything sent to the caller, and a log of the line operations with
   // their virtual times ("open 1", "watch 1", "dtr off", "purge", "send ...").
@@ -159,6 +184,7 @@ class ScriptedMachine final : public sys::Clock,
   bool inputWaiting() const;
   bool carrierGone() const;
   void logLine(std::string what);
+  void countLook();
 
   struct RecordingConsole : sys::LocalConsole {
     std::string transcript;
@@ -189,6 +215,15 @@ class ScriptedMachine final : public sys::Clock,
   std::int64_t carrierDropMicros_ = -1;
   std::size_t carrierDropAfterBytes_ = 0;
   bool carrierDropByBytes_ = false;
+  std::size_t carrierDropAfterSends_ = 0;
+  bool carrierDropBySends_ = false;
+  std::size_t carrierDropPoll_ = 0;  // 0: no drop at a poll
+  std::size_t polls_ = 0;
+  std::size_t sendCalls_ = 0;
+  std::string offeredAfterDrop_;
+  std::int64_t runLimitMicros_ = -1;
+  std::size_t lookLimit_ = 0;  // 0: no limit
+  std::size_t looks_ = 0;
   std::string sent_;
   std::size_t sentCount_ = 0;
   std::vector<LineEvent> lineEvents_;
