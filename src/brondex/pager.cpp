@@ -146,21 +146,6 @@ void centreOnVisibleWidth(std::string& line) {
   if (pad >= 2 && pad + visible <= width) line.insert(0, static_cast<std::size_t>(pad), ' ');
 }
 
-// One page row: the line's codes applied, cut or padded to 80 columns as
-// they will show (more bytes when it holds colour codes).
-std::string pageRow(std::string_view fileLine) {
-  std::string row(fileLine);
-  if (row.find('@') != std::string::npos) {
-    text::REPLACST(row, "@CLS@", "");
-    substituteFileCodes(row);
-    expandShortColourCodes(row);
-    if (text::REPLACST(row, "@CENTER@", "").changed != 0) centreOnVisibleWidth(row);
-  }
-  const std::size_t codes = static_cast<std::size_t>(countOccurrences(row, "@X"));
-  row.resize(kRowColumns + kColourCodeBytes * codes, ' ');
-  return row;
-}
-
 std::string statusLine(std::int16_t lastShown, std::int16_t lineCount) {
   std::string status = session.pagerMustReachEnd != 0 ? text::blanks(kQuitAndEndColumns)
                                                       : std::string(kQuitAndEnd);
@@ -238,6 +223,19 @@ Next awaitMove(std::int16_t& topLine, std::int16_t lineCount) {
 }
 
 }  // namespace
+
+std::string pageRow(std::string_view fileLine) {
+  std::string row(fileLine);
+  if (row.find('@') != std::string::npos) {
+    text::REPLACST(row, "@CLS@", "");
+    substituteFileCodes(row);
+    expandShortColourCodes(row);
+    if (text::REPLACST(row, "@CENTER@", "").changed != 0) centreOnVisibleWidth(row);
+  }
+  const std::size_t codes = static_cast<std::size_t>(countOccurrences(row, "@X"));
+  row.resize(kRowColumns + kColourCodeBytes * codes, ' ');
+  return row;
+}
 
 void setIndexingObserver(IndexingObserver observer) { indexingObserver = std::move(observer); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace brondex {
@@ -12,6 +13,11 @@ namespace brondex {
 void showFile(std::string_view fileName);
 // The caller must have seen the last line before leaving.
 void showFileToEnd(std::string_view fileName);
+
+// One page row made from a line of the file: its codes applied, cut or
+// padded to 80 columns as they will show (more bytes when it holds colour
+// codes). Exposed for the fuzz targets.
+std::string pageRow(std::string_view fileLine);
 
 // Runs after each line the pager's index takes in, with the number of lines
 // indexed so far. Reading costs no time on the scripted machine, so a test

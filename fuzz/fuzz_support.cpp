@@ -1,0 +1,86 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "brondex/session.h"
+#include "brondex/start_up.h"
+#include "brondex/status_line.h"
+#include "system/clock_text.h"
+#include "system/failure.h"
+
+namespace fuzzing {
+
+void broken(const char* property, const char* file, int line) {
+  std::fprintf(stderr, "\nbroken property at %s:%d: %s\n", file, line, property);
+  std::fflush(stderr);
+  __builtin_trap();
+}
+
+namespace {
+
+void removeScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchDirectory(), ignored);
+}
+
+}  // namespace
+
+const std::string& scratchDirectory() {
+  static const std::string directory = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quirdel-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    return pattern;
+  }();
+  static const bool cleanupRegistered = std::atexit(removeScratchDirectory) == 0;
+  (void)cleanupRegistered;
+  return directory;
+}
+
+std::string writeScratchFile(std::string_view name, std::string_view bytes) {
+  const std::string path = scratchDirectory() + "/" + std::string(name);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+  return path;
+}
+
+std::string sampleMessageFile() { return std::string(QUIRDEL_SOURCE_DIR) + "/sample/BRONDEX.TXT"; }
+
+DoorSession::DoorSession(const DoorSetup& setup)
+    : machine_(std::make_unique<scripted::ScriptedMachine>()) {
+  using brondex::session;
+  brondex::resetDoorState();
+  sys::markLocation(0);
+  session.programTitle = "Quirdel";
+  session.programVersion = "v2.5";
+  session.programBaseName = "QUIRDEL";
+  brondex::setSessionDefaults();
+  session.libConfigPath = sampleMessageFile();
+  session.errorLogPath = scratchDirectory() + "/BRONDEX.ERR";
+  session.comPort = setup.comPort;
+  session.noModem = setup.comPort == 0 ? 1 : 0;
+  session.ansiEnabled = setup.ansiEnabled;
+  session.colourChoice = setup.colourChoice;
+  session.multitaskerPresent = 1;
+  session.startSeconds = sys::clockToSeconds(machine_->timeOfDay());
+  std::int16_t irq = 0;
+  machine_->open(session.comPort, irq, 0, 0, 0, 0, 0, 0);
+  machine_->setCarrierWatch(session.comPort != 0 ? 1 : 0);
+  brondex::buildStatusLineTemplates();
+  session.secondsLeft = session.secondsAllowed;
+  brondex::drawStatusLine();
+}
+
+}  // namespace fuzzing
