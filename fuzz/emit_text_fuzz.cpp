@@ -37,6 +37,14 @@ struct Choices {
   std::int16_t background;
 };
 
+// The sysop's screen shows a byte 255 as a blank.
+std::string asShownLocally(std::string bytes) {
+  for (char& byte : bytes) {
+    if (static_cast<unsigned char>(byte) == 255) byte = ' ';
+  }
+  return bytes;
+}
+
 Sent emit(const Choices& choices, std::int16_t ansiEnabled, std::string_view line) {
   fuzzing::DoorSession door(
       {.comPort = choices.comPort, .ansiEnabled = ansiEnabled, .colourChoice = choices.colourChoice});
@@ -105,12 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!noLineEnd) {
       FUZZ_CHECK(sent->caller.ends_with("\r\n"));
     }
-    if (choices.colourChoice == -1 && choices.comPort != 0) FUZZ_CHECK(sent->local == sent->caller);
+    if (choices.colourChoice == -1 && choices.comPort != 0) {
+      FUZZ_CHECK(sent->local == asShownLocally(sent->caller));
+    }
   }
   // The sysop without colour sees what the plain caller sees.
   if (choices.colourChoice == 0 && choices.comPort != 0) {
-    FUZZ_CHECK(plain.local == plain.caller);
-    FUZZ_CHECK(ansi.local == plain.caller);
+    FUZZ_CHECK(plain.local == asShownLocally(plain.caller));
+    FUZZ_CHECK(ansi.local == asShownLocally(plain.caller));
   }
   if (line.find('\x1b') == std::string_view::npos && choices.comPort != 0) {
     FUZZ_CHECK(plain.caller.find('\x1b') == std::string::npos);

@@ -1,8 +1,9 @@
 // wildcardNameMatch on arbitrary patterns and names: the first input byte
 // says how many of the next bytes are the pattern, the rest is the name.
 // Besides not failing, the match must answer only -1 or 0, a name without
-// wildcard characters must match itself, two such names must match each
-// other alike in either order, and "*.*" must match every name.
+// wildcard characters (nor a leading dot) must match itself, two such names
+// must match each other alike in either order, and "*.*" must match every
+// name.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,7 +13,10 @@
 
 namespace {
 
-bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+// A name that starts with its dot stands for any name, as "*" would.
+bool hasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos || name.starts_with('.');
+}
 
 }  // namespace
 
