@@ -6,10 +6,10 @@
 #include "brondex/colour_codes.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "brondex/session.h"
 #include "text/bytes.h"
-#include "text/replacst.h"
 
 namespace brondex {
 namespace {
@@ -46,10 +46,29 @@ std::string ansiColourSequence(bool bright, bool blink, int foregroundIndex, int
 
 // Codes are looked for in the line as given, never in either result, so a
 // code that only appears once another has been removed stays as text. Each
-// code found is replaced everywhere at once, in both forms.
+// code found is replaced everywhere at once, each search resuming behind the
+// sequence just put in, as REPLACST does. The work is done on one sequence of
+// pieces, each byte of the line or of a colour sequence marked as which, so
+// that the plain form drops exactly the codes that the ANSI form replaced: a
+// removal there must not join its neighbours into a code of their own.
 RenderedLine renderColourCodes(std::string_view line) {
-  RenderedLine rendered{std::string(line), std::string(line)};
   int hit = text::positionOf(line, "@X");
+  if (hit == 0) return {std::string(line), std::string(line)};
+  struct Piece {
+    char byte;
+    bool inserted;
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(line.size());
+  for (const char byte : line) pieces.push_back({byte, false});
+  const auto codeAt = [&pieces](std::size_t at, std::string_view code) {
+    if (at + code.size() > pieces.size()) return false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      if (pieces[at + i].inserted || pieces[at + i].byte != code[i]) return false;
+    }
+    return true;
+  };
+
   while (hit != 0) {
     const auto at = static_cast<std::size_t>(hit - 1);
     const std::string_view code = line.substr(at, 4);
@@ -57,9 +76,25 @@ RenderedLine renderColourCodes(std::string_view line) {
     const int foreground = hexDigitValue(code, 3);
     const std::string sequence =
         ansiColourSequence(foreground > 7, background > 7, foreground % 8, background % 8);
-    text::REPLACST(rendered.ansi, code, sequence);
-    text::REPLACST(rendered.plain, code, "");
+    std::vector<Piece> replaced;
+    replaced.reserve(pieces.size());
+    std::size_t from = 0;
+    while (from < pieces.size()) {
+      if (codeAt(from, code)) {
+        for (const char byte : sequence) replaced.push_back({byte, true});
+        from += code.size();
+      } else {
+        replaced.push_back(pieces[from++]);
+      }
+    }
+    pieces.swap(replaced);
     hit = text::positionOf(line, "@X", hit + 1);
+  }
+
+  RenderedLine rendered;
+  for (const Piece& piece : pieces) {
+    rendered.ansi += piece.byte;
+    if (!piece.inserted) rendered.plain += piece.byte;
   }
   return rendered;
 }

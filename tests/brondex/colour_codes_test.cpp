@@ -64,6 +64,9 @@ constexpr RenderCase kRenderCases[] = {
     {"@@X0EX0C", "@\x1b[0;1;33;40mX0C", "@X0C"},
     // A code made of the next code's "@X" swallows it.
     {"@X@X0E", "\x1b[0;30;40m0E", "0E"},
+    // The ANSI form shows "@X12" as text where "@X00" joined it; the plain
+    // form must show it too, not take it for the later code "@X12".
+    {"@@X00X12@X12", "@\x1b[0;30;40mX12\x1b[0;32;44m", "@X12"},
 };
 
 TEST(RenderColourCodesTest, Cases) {
