@@ -222,6 +222,34 @@ Next awaitMove(std::int16_t& topLine, std::int16_t lineCount) {
   }
 }
 
+// Cuts a row after 80 visible columns, its colour codes not counted, and pads
+// it with blanks to 80. The cut never falls inside a code, which would render
+// as a colour of its own, and codes right behind the last column stay, so the
+// colour the line ends in still takes effect. A row wider than 80 would wrap
+// and push the rest of the page down. A code that the line ends before its
+// digits takes its digits from the padding (a blank reads as 0, as a missing
+// digit does), so the padding is longer by as many blanks.
+std::string fittedToRow(std::string_view row) {
+  std::string fitted;
+  std::size_t columns = 0;
+  std::size_t missingDigits = 0;
+  std::size_t at = 0;
+  while (at < row.size()) {
+    if (row.substr(at, 2) == "@X") {
+      const std::string_view code = row.substr(at, kColourCodeBytes);
+      fitted += code;
+      at += code.size();
+      missingDigits = kColourCodeBytes - code.size();
+      continue;
+    }
+    if (columns == kRowColumns) break;
+    fitted += row[at++];
+    ++columns;
+  }
+  fitted.append(kRowColumns - columns + missingDigits, ' ');
+  return fitted;
+}
+
 }  // namespace
 
 std::string pageRow(std::string_view fileLine) {
@@ -232,9 +260,7 @@ std::string pageRow(std::string_view fileLine) {
     expandShortColourCodes(row);
     if (text::REPLACST(row, "@CENTER@", "").changed != 0) centreOnVisibleWidth(row);
   }
-  const std::size_t codes = static_cast<std::size_t>(countOccurrences(row, "@X"));
-  row.resize(kRowColumns + kColourCodeBytes * codes, ' ');
-  return row;
+  return fittedToRow(row);
 }
 
 void setIndexingObserver(IndexingObserver observer) { indexingObserver = std::move(observer); }

@@ -379,6 +379,28 @@ TEST_F(Pager, LinesLongerThanEightyAreCutAtEightyVisibleColumns) {
   EXPECT_EQ(page.status(), statusShown(true, 4, 4));
 }
 
+// A row is cut by its visible columns: counting the line's codes alone let a
+// long line keep text past column 80 for a code behind the cut, and cut a
+// code in half, so the row wrapped onto the next one and pushed the page
+// down; a code without its digits took a blank of the padding for one.
+TEST_F(Pager, CodesPastTheEightiethColumnNeitherWidenTheRowNorAreCutInHalf) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string longLetters = letters + letters;  // 104
+  const std::string path = writeFile(longLetters + "@X0Ftail\r\n" +                    // code behind the cut
+                                     longLetters.substr(0, 78) + "@X0Exyz@X07\r\n" +  // 81 visible
+                                     "short@X\r\n" +  // a code without digits at the end
+                                     "end\r\n");
+  machine.type(Side::kCaller, "Q");
+  brondex::showFile(path);
+
+  const Page page = pages().at(0);
+  EXPECT_EQ(page.row(1), longLetters.substr(0, 80));
+  EXPECT_EQ(page.row(2), longLetters.substr(0, 78) + "xy");
+  EXPECT_EQ(page.row(3), "short");
+  EXPECT_EQ(page.row(4), "end");
+  EXPECT_EQ(page.status(), statusShown(true, 4, 4));
+}
+
 struct CentreWidthCase {
   const char* name;
   std::string line;  // after @CENTER@
