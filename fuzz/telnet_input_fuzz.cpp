@@ -27,8 +27,9 @@ constexpr unsigned char kIac = 255;
 constexpr unsigned char kSb = 250;
 constexpr unsigned char kSe = 240;
 // COMPRESS2: a subnegotiation of it switches libtelnet to inflating
-// whatever follows, so what the door reads after one is no longer the bytes
-// sent. No piece list makes one.
+// whatever follows; the door takes nothing inflated as keys, and libtelnet
+// drops the rest of a read once the stream breaks, so the keys after one
+// are not the keys sent. No piece list makes one.
 constexpr unsigned char kCompress2 = 86;
 // libtelnet's subnegotiation buffer grows to a few hundred bytes before it
 // gives up on the sequence; pieces stay well below that.

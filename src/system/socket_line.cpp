@@ -102,7 +102,14 @@ class SocketLine final : public StreamLine {
     auto& line = *static_cast<SocketLine*>(self);
     switch (event->type) {
       case TELNET_EV_DATA:
-        line.receivedData(event->data.buffer, event->data.size);
+        if (!line.inflating_) line.receivedData(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_COMPRESS:
+        // libtelnet inflates the input once the caller sends a COMPRESS2
+        // subnegotiation, offered or not. The door never offers it (MCCP
+        // runs from a server to its client), so nothing inflated is a key:
+        // a few bytes could otherwise turn into megabytes of them.
+        line.inflating_ = event->compress.state != 0;
         break;
       case TELNET_EV_SEND:
         line.outgoing_.append(event->data.buffer, event->data.size);
@@ -137,6 +144,7 @@ class SocketLine final : public StreamLine {
   telnet_t* telnet_;
   std::string outgoing_;
   bool afterCr_ = false;
+  bool inflating_ = false;
   int savedNoDelay_ = 0;
   bool restoreNoDelay_ = false;
 };

@@ -1114,6 +1114,28 @@ TEST_F(SocketLine, A255FromTheDoorArrivesDoubled) {
             "b");
 }
 
+// IAC SB COMPRESS2 IAC SE, then a zlib stream of 20000 "a": libtelnet
+// inflates it though the door never offered compression.
+constexpr std::string_view kUnaskedCompression =
+    "\xff\xfa\x56\xff\xf0"
+    "\x78\x9c\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\xac\xeb\x5f\xc2\x1a\x1e\x40\x01\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xf0\x60\x62\xf9\x9b\xd4"sv;
+
+TEST_F(SocketLine, InputTheCallerCompressedUnaskedGivesNoKeys) {
+  open();
+  peerWrite(tcp.caller.get(), kUnaskedCompression);
+  ::shutdown(tcp.caller.get(), SHUT_WR);
+  std::string read;
+  const auto deadline = SteadyClock::now() + kPatience;
+  while (SteadyClock::now() < deadline) {
+    while (line.byteWaiting()) read += static_cast<char>(line.readByte());
+    if (line.carrierLost() && !line.byteWaiting()) break;
+    waitReadable(line.inputDescriptor(), 20ms);
+  }
+  EXPECT_EQ(read.size(), 0u);
+  EXPECT_TRUE(line.carrierLost());
+}
+
 TEST_F(SocketLine, AResetConnectionIsALostCarrier) {
   open();
   line.setCarrierWatch(1);
