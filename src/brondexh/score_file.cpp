@@ -75,7 +75,9 @@ std::size_t behindKeptFields(std::string_view line) {
 
 std::string nameInScoreFile(std::string_view name) {
   std::string written(name);
-  std::replace(written.begin(), written.end(), ',', ' ');
+  for (char& c : written) {
+    if (c == ',' || c == '\r' || c == '\n') c = ' ';
+  }
   return written;
 }
 

@@ -29,7 +29,8 @@ struct ScoreEntry {
 };
 
 // The caller's name as it stands in the file: a comma would start the next
-// field, so it becomes a blank.
+// field and a line end (PCBOARD.SYS gives the name by byte position) the next
+// line, so each becomes a blank.
 std::string nameInScoreFile(std::string_view name);
 
 // The number an entry line starts with; 0 when it starts with none.

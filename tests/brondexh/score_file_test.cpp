@@ -171,6 +171,9 @@ const std::vector<MergeCase>& mergeCases() {
        twelve({"900,ANNA,,,,,0,,9,01-02-2026", "350,SMITH  JOHN,,,,,0,,3,01-15-2026"})},
       {"a new caller with a comma in the name", onePerPlayerHeader(0), {}, {}, {20}, "DOE,JANE",
        " 1", twelve({"20,DOE JANE,,,,,0,,1,01-15-2026"})},
+      {"line ends in the caller's name are blanks, the file keeps its lines",
+       onePerPlayerHeader(0), {}, {}, {20}, "DOE\rJANE\n", " 1",
+       twelve({"20,DOE JANE ,,,,,0,,1,01-15-2026"})},
       {"a fractional total", onePerPlayerHeader(0), {}, {}, {2.5}, "JOHN SMITH", " 1",
        twelve({john("2.5", 1)})},
   };
