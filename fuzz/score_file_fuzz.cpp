@@ -4,9 +4,9 @@
 // written, and read and written once more: the second file must equal the
 // first byte for byte and read back as the merged list.
 //
-// Input: the caller's name on the first line, the points of the game just
-// played on the second, then the score file. A name never holds a line end,
-// as every drop file gives it from one line.
+// Input: the caller's name on the first line (a CR in it stands for any line
+// end a drop file read by byte position may hold), the points of the game
+// just played on the second, then the score file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -98,7 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   const std::string_view name = takeLine(rest);
   const std::string_view points = takeLine(rest);
-  if (name.find('\r') != std::string_view::npos) return 0;
 
   brondex::resetDoorState();
   brondexh::resetScoreKeeper();
