@@ -7,7 +7,9 @@
 // pieces, each sent in its telnet form: plain bytes (a 255 doubled), an
 // option negotiation, a command, or a subnegotiation with its 255s doubled.
 // The door must read the plain bytes alone, every protocol sequence taken
-// out, with the same CR rule.
+// out, with the same CR rule. No input may leave a descriptor open, and the
+// door's end of the socket must still be open when the line has gone.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +132,10 @@ std::string doorReads(std::string_view sent) {
   }
   Descriptor door{ends[0]};
   Descriptor caller{ends[1]};
+  // Descriptors go lowest first: one left open by an earlier input would
+  // move this pair up.
+  static const int firstDescriptor = ends[0];
+  FUZZ_CHECK(ends[0] == firstDescriptor);
   // The door's answers are never read here; a short stall limit lets a full
   // buffer drop them at once instead of holding each send for seconds.
   std::unique_ptr<sys::StreamLine> line = sys::openSocketLine(door.fd, std::chrono::milliseconds(1));
@@ -150,6 +156,9 @@ std::string doorReads(std::string_view sent) {
     }
     if (line->carrierLost() && !line->byteWaiting()) break;
   }
+  // The socket is the BBS's and stays open when the line goes.
+  line.reset();
+  FUZZ_CHECK(::fcntl(door.fd, F_GETFD) != -1);
   return read;
 }
 
