@@ -20,9 +20,7 @@ using brondex::session;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string colourOf(std::uint8_t byte) {
-  return {kHex[byte >> 4], kHex[byte & 15]};
-}
+std::string colourOf(std::uint8_t byte) { return {kHex[byte >> 4], kHex[byte & 15]}; }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 

@@ -4,6 +4,7 @@
 // the door splits lines (CR LF, LF or CR; a last line without an end counts),
 // a file too short for the line must raise error 62, and a line asked for
 // again, from the cache or from the file, must not change.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

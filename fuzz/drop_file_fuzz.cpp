@@ -4,6 +4,7 @@
 // or a record the format's rules could not have produced, is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ bool oneOf(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
   return false;
 }
 
-bool hasLineEnd(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineEnd(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // What each format's rules promise about the record once the file is read.
 void checkRecord() {
@@ -49,8 +52,8 @@ void checkRecord() {
     // Names come from whole lines, so no line end survives into them.
     FUZZ_CHECK(!hasLineEnd(session.callerName));
   }
-  const bool speedDecidesPort = fixedBytes || name == "SFDOORS.DAT" || name == "USERINFO.DAT" ||
-                                name.starts_with("DORINFO");
+  const bool speedDecidesPort =
+      fixedBytes || name == "SFDOORS.DAT" || name == "USERINFO.DAT" || name.starts_with("DORINFO");
   if (speedDecidesPort && session.baudRate == 0) FUZZ_CHECK(session.comPort == 0);
   if (name == "CALLINFO.BBS") {
     FUZZ_CHECK(oneOf(session.baudRate, {0, 300, 1200, 2400, 9600, 19200}));

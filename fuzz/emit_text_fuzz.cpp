@@ -9,6 +9,7 @@
 // says, and the status row keeps its place.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,9 @@ std::string asShownLocally(std::string bytes) {
 }
 
 Sent emit(const Choices& choices, std::int16_t ansiEnabled, std::string_view line) {
-  fuzzing::DoorSession door(
-      {.comPort = choices.comPort, .ansiEnabled = ansiEnabled, .colourChoice = choices.colourChoice});
+  fuzzing::DoorSession door({.comPort = choices.comPort,
+                             .ansiEnabled = ansiEnabled,
+                             .colourChoice = choices.colourChoice});
   scripted::ScriptedMachine& machine = door.machine();
   const std::size_t sentMark = machine.sent().size();
   const std::size_t localMark = machine.localTranscript().size();

@@ -68,7 +68,8 @@ void checkValue(double value) {
     FUZZ_CHECK(text::numericValue(shown) == value);
   }
   // Ordinary magnitudes never take an exponent.
-  if (std::isfinite(value) && (value == 0 || (std::fabs(value) >= 1e-6 && std::fabs(value) < 1e16))) {
+  if (std::isfinite(value) &&
+      (value == 0 || (std::fabs(value) >= 1e-6 && std::fabs(value) < 1e16))) {
     FUZZ_CHECK(positional);
   }
 }

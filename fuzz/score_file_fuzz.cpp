@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,8 +74,8 @@ bool sameList(const brondexh::ScoreList& a, const brondexh::ScoreList& b) {
          a.headerNumber == b.headerNumber && a.listNumber == b.listNumber &&
          a.headerText == b.headerText && a.plainBulletinPath == b.plainBulletinPath &&
          a.ansiBulletinPath == b.ansiBulletinPath && a.previousLeaderLine == b.previousLeaderLine &&
-         a.listTitle == b.listTitle && a.listText == b.listText &&
-         a.listHeading == b.listHeading && a.listFooter == b.listFooter;
+         a.listTitle == b.listTitle && a.listText == b.listText && a.listHeading == b.listHeading &&
+         a.listFooter == b.listFooter;
 }
 
 // Writes the list in memory and reads the file back into memory.

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,8 +41,8 @@ constexpr std::size_t kMostSubnegotiationBytes = 200;
 constexpr std::size_t kMostInput = 60000;
 
 struct Wire {
-  std::string sent;       // what goes down the socket
-  std::string keys;       // the bytes the caller meant as keys
+  std::string sent;  // what goes down the socket
+  std::string keys;  // the bytes the caller meant as keys
 };
 
 // Pieces: a tag byte, then its bytes. Tag % 4: 0 plain bytes (a length byte
@@ -50,7 +52,9 @@ struct Wire {
 Wire fromPieces(std::string_view in) {
   Wire wire;
   std::size_t i = 0;
-  auto next = [&]() -> unsigned char { return i < in.size() ? static_cast<unsigned char>(in[i++]) : 0; };
+  auto next = [&]() -> unsigned char {
+    return i < in.size() ? static_cast<unsigned char>(in[i++]) : 0;
+  };
   while (i < in.size()) {
     const unsigned char tag = next();
     switch (tag % 4) {
@@ -65,7 +69,8 @@ Wire fromPieces(std::string_view in) {
         break;
       }
       case 1: {
-        const unsigned char verb = static_cast<unsigned char>(251 + next() % 4);  // WILL WONT DO DONT
+        const unsigned char verb =
+            static_cast<unsigned char>(251 + next() % 4);  // WILL WONT DO DONT
         const unsigned char option = next();
         wire.sent += static_cast<char>(kIac);
         wire.sent += static_cast<char>(verb);
@@ -138,7 +143,8 @@ std::string doorReads(std::string_view sent) {
   FUZZ_CHECK(ends[0] == firstDescriptor);
   // The door's answers are never read here; a short stall limit lets a full
   // buffer drop them at once instead of holding each send for seconds.
-  std::unique_ptr<sys::StreamLine> line = sys::openSocketLine(door.fd, std::chrono::milliseconds(1));
+  std::unique_ptr<sys::StreamLine> line =
+      sys::openSocketLine(door.fd, std::chrono::milliseconds(1));
   line->setCarrierWatch(true);
   std::size_t written = 0;
   while (written < sent.size()) {

@@ -4,6 +4,7 @@
 // wildcard characters (nor a leading dot) must match itself, two such names
 // must match each other alike in either order, and "*.*" must match every
 // name.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
