@@ -1,0 +1,419 @@
+// The door probe: starts the real door on one of its real lines, plays the
+// caller's side and reports one whole-process figure as "key=value" lines on
+// standard error (or in --log FILE). bench/run calls it once per figure.
+//
+//   door_probe idle    --line L --seconds S -- DOOR ARGS   CPU and wake-ups of a
+//                                                          door waiting at a prompt
+//   door_probe watch   --pid P --seconds S                 the same, of a door
+//                                                          started elsewhere
+//   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency
+//   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
+//   door_probe game    --saying TEXT -- DOOR ARGS          peak memory of a played game
+//   door_probe help    --runs N -- DOOR ARGS               "Y" to the help file's first page
+//   door_probe exit    --line L --event E -- DOOR ARGS     end of call to exit
+//   door_probe mirror  [STDIO | SOCKET:n]                  a minimal echo program,
+//                                                          the floor of the echo figure
+//
+// L is stdio, stdio-tcp, socket or pty; E is eof, hup or close. DOOR ARGS
+// are the program and its configuration file; the probe adds the word that
+// names the line (STDIO, SOCKET:n). `echo ... -- door_probe mirror` times the
+// line itself.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "probe_clock.h"
+#include "probe_lines.h"
+#include "probe_mirror.h"
+#include "probe_process.h"
+
+namespace probe {
+namespace {
+
+constexpr std::string_view kFirstPrompt = "Do you want instructions";
+constexpr std::string_view kMovePrompt = "Replace which letter:";
+constexpr std::string_view kPlainLetterPrompt = "with which letter:";
+constexpr std::string_view kListOffer = "Do you want to see the high scores";
+constexpr std::string_view kPause = "<Press any key to continue>";
+constexpr std::string_view kPlayAgain = "Do you want to play again";
+// The door throws away keys that arrive while it is still showing a prompt,
+// so a key waits this long after the prompt has arrived.
+constexpr double kAfterPromptMillis = 100;
+constexpr int kExitLimitMillis = 5000;
+constexpr unsigned kProbeDeadlineSeconds = 240;
+
+struct Options {
+  std::string mode;
+  std::string log;
+  LineKind line = LineKind::kStdio;
+  double seconds = 30;
+  int keys = 200;
+  int runs = 20;
+  double keyGapMillis = 5;
+  pid_t pid = 0;
+  std::string saying;
+  std::string event = "eof";
+  std::vector<std::string> door;
+};
+
+FILE* report = stderr;
+
+void say(const std::string& key, const std::string& value) {
+  std::fprintf(report, "%s=%s\n", key.c_str(), value.c_str());
+  std::fflush(report);
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+[[noreturn]] void fail(const std::string& why, pid_t door = 0) {
+  say("error", why);
+  if (door > 0) {
+    ::kill(door, SIGKILL);
+    ::waitpid(door, nullptr, 0);
+  }
+  std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  if (argc < 2) fail("no mode");
+  options.mode = argv[1];
+  int i = 2;
+  for (; i < argc && std::string(argv[i]) != "--"; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) fail("no value for " + option);
+    const std::string value = argv[++i];
+    if (option == "--log") options.log = value;
+    else if (option == "--line" && !lineKindNamed(value, options.line)) fail("no line " + value);
+    else if (option == "--seconds") options.seconds = std::stod(value);
+    else if (option == "--keys") options.keys = std::stoi(value);
+    else if (option == "--runs") options.runs = std::stoi(value);
+    else if (option == "--key-gap-ms") options.keyGapMillis = std::stod(value);
+    else if (option == "--pid") options.pid = std::stoi(value);
+    else if (option == "--saying") options.saying = value;
+    else if (option == "--event") options.event = value;
+    else if (option != "--line") fail("unknown option " + option);
+  }
+  for (++i; i < argc; ++i) options.door.emplace_back(argv[i]);
+  if (options.mode != "watch" && options.door.empty()) fail("no door to start");
+  return options;
+}
+
+// Nearest-rank percentile of the values, which it sorts.
+double percentile(std::vector<double>& values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+  return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+void awaitFirstPrompt(DoorOnLine& door) {
+  if (!door.waitFor(kFirstPrompt)) fail("the instructions question never came", door.pid());
+}
+
+// Ends the call by closing the caller's side and reports the exit code.
+void hangUpAndReap(DoorOnLine& door) {
+  door.closeCallerSide();
+  const std::optional<Exited> exited = awaitExit(door.pid(), kExitLimitMillis);
+  if (!exited) fail("the door did not leave once the caller had gone");
+  say("exit", WIFEXITED(exited->status) ? std::to_string(WEXITSTATUS(exited->status)) : "signal");
+}
+
+void measureWaiting(pid_t pid, double seconds) {
+  const std::optional<ProcessSample> before = sampleProcess(pid);
+  const std::int64_t from = monotonicNanos();
+  sleepMillis(seconds * 1000);
+  const std::optional<ProcessSample> after = sampleProcess(pid);
+  const double elapsed = static_cast<double>(monotonicNanos() - from) / 1e9;
+  if (!before || !after) fail("the door's /proc entries could not be read");
+  const double cpuPercent =
+      100.0 * static_cast<double>(after->cpuNanos - before->cpuNanos) / (elapsed * 1e9);
+  const double wakeups = static_cast<double>(after->contextSwitches - before->contextSwitches);
+  say("idle_seconds", fixed(elapsed, 3));
+  say("idle_cpu_nanos", std::to_string(after->cpuNanos - before->cpuNanos));
+  say("idle_cpu_percent", fixed(cpuPercent, 5));
+  say("idle_wakeups_per_second", fixed(wakeups / elapsed, 3));
+}
+
+int runIdle(const Options& options) {
+  DoorOnLine door(options.line, options.door);
+  watchChild(door.pid());
+  awaitFirstPrompt(door);
+  // Let the start-up's last output settle before the waiting is measured.
+  sleepMillis(1000);
+  measureWaiting(door.pid(), options.seconds);
+  hangUpAndReap(door);
+  return 0;
+}
+
+int runWatch(const Options& options) {
+  if (options.pid <= 0) fail("no --pid");
+  measureWaiting(options.pid, options.seconds);
+  return 0;
+}
+
+// Keys at the instructions question, which echoes what is typed and takes
+// one letter: a Y, then a backspace that takes it away again, and so on.
+// Each key is sent once the door has settled down to wait, and timed until
+// the first byte of its echo arrives.
+int runEcho(const Options& options) {
+  DoorOnLine door(options.line, options.door);
+  watchChild(door.pid());
+  awaitFirstPrompt(door);
+  // The rest of the prompt's bytes, and the door's flush of type-ahead.
+  while (door.receive(static_cast<int>(kAfterPromptMillis))) {
+    if (monotonicNanos() - door.lastReadAtNanos() > kAfterPromptMillis * 1e6) break;
+  }
+  std::vector<double> millis;
+  for (int k = 0; k < options.keys; ++k) {
+    const bool letter = k % 2 == 0;
+    const std::string_view key = letter ? "Y" : "\b";
+    const std::string_view echo = letter ? "Y" : "\b \b";
+    sleepMillis(options.keyGapMillis);
+    const std::size_t sentFrom = door.bytes().size();
+    door.setMark(sentFrom);
+    const std::int64_t sentAt = monotonicNanos();
+    if (!door.send(key)) fail("the line took no key", door.pid());
+    if (!door.receive(2000) || door.bytes().size() == sentFrom) {
+      fail("no echo of key " + std::to_string(k + 1), door.pid());
+    }
+    const std::int64_t firstByteAt = door.lastReadAtNanos();
+    if (!door.waitFor(echo, 2000)) fail("no echo of key " + std::to_string(k + 1), door.pid());
+    // What was timed must be the echo: only a colour sequence may lead it.
+    const std::size_t echoAt = door.mark() - echo.size();
+    for (const std::string& shown : shownLines(std::string_view(door.bytes()).substr(sentFrom, echoAt - sentFrom))) {
+      if (!shown.empty()) fail("key " + std::to_string(k + 1) + " got \"" + shown + "\" before its echo", door.pid());
+    }
+    millis.push_back(nanosToMillis(firstByteAt - sentAt));
+  }
+  const double worst = *std::max_element(millis.begin(), millis.end());
+  say("echo_keys", std::to_string(millis.size()));
+  say("echo_median_ms", fixed(percentile(millis, 0.5), 4));
+  say("echo_p99_ms", fixed(percentile(millis, 0.99), 4));
+  say("echo_max_ms", fixed(worst, 4));
+  hangUpAndReap(door);
+  return 0;
+}
+
+int runStartup(const Options& options) {
+  std::vector<double> millis;
+  for (int run = 0; run < options.runs; ++run) {
+    DoorOnLine door(LineKind::kStdio, options.door);
+    watchChild(door.pid());
+    awaitFirstPrompt(door);
+    millis.push_back(nanosToMillis(door.lastReadAtNanos() - door.startedAtNanos()));
+    hangUpAndReap(door);
+  }
+  const double worst = *std::max_element(millis.begin(), millis.end());
+  say("startup_runs", std::to_string(millis.size()));
+  say("startup_median_ms", fixed(percentile(millis, 0.5), 3));
+  say("startup_max_ms", fixed(worst, 3));
+  return 0;
+}
+
+int runExit(const Options& options) {
+  DoorOnLine door(options.line, options.door);
+  watchChild(door.pid());
+  awaitFirstPrompt(door);
+  sleepMillis(300);
+  const std::int64_t eventAt = monotonicNanos();
+  if (options.event == "eof") {
+    if (options.line == LineKind::kSocket || options.line == LineKind::kStdioTcp) {
+      door.shutDownSending();
+    } else {
+      door.closeCallerSide();
+    }
+  } else if (options.event == "hup") {
+    door.hangUp();
+  } else if (options.event == "close") {
+    door.closeCallerSide();
+  } else {
+    fail("unknown event " + options.event, door.pid());
+  }
+  const std::optional<Exited> exited = awaitExit(door.pid(), kExitLimitMillis);
+  if (!exited) fail("the door was still running " + std::to_string(kExitLimitMillis) + " ms later");
+  say("exit", WIFEXITED(exited->status) ? std::to_string(WEXITSTATUS(exited->status)) : "signal");
+  say("exit_after_ms", fixed(nanosToMillis(exited->atNanos - eventAt), 3));
+  return 0;
+}
+
+std::string upperCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The turn screen's cipher row is the saying with every letter replaced by
+// another, the same one wherever it stands; it is found among the rows of
+// the latest screen. Answers the moves that solve it: cipher letter, plain
+// letter, in the order the letters first occur.
+std::vector<std::pair<char, char>> solvingMoves(const std::string& bytes, const std::string& saying) {
+  const std::size_t screenStart = bytes.rfind("\x1b[2J");
+  const std::string plain = withoutTrailingBlanks(saying);
+  for (const std::string& row : shownLines(std::string_view(bytes).substr(screenStart))) {
+    const std::string cipher = withoutTrailingBlanks(row);
+    if (cipher.size() != plain.size()) continue;
+    std::map<char, char> plainOf;
+    std::map<char, char> cipherOf;
+    std::vector<std::pair<char, char>> moves;
+    bool fits = true;
+    for (std::size_t i = 0; i < plain.size() && fits; ++i) {
+      const char p = plain[i];
+      const char c = cipher[i];
+      if (!isLetter(p) || !isLetter(c)) {
+        fits = p == c;
+        continue;
+      }
+      const auto [atPlain, newPlain] = plainOf.emplace(c, p);
+      const auto [atCipher, newCipher] = cipherOf.emplace(p, c);
+      fits = c != p && atPlain->second == p && atCipher->second == c;
+      if (newPlain && newCipher) moves.emplace_back(c, p);
+    }
+    if (fits) return moves;
+  }
+  return {};
+}
+
+// The pager's status line ("Line 23 of 40" and the colour after it) that
+// arrives after the mark: the lines shown so far and the file's lines.
+bool awaitPagerStatus(DoorOnLine& door, int& shown, int& total) {
+  const std::int64_t deadline = monotonicNanos() + 10'000'000'000;
+  while (monotonicNanos() < deadline) {
+    for (std::size_t at = door.bytes().find("Line ", door.mark()); at != std::string::npos;
+         at = door.bytes().find("Line ", at + 1)) {
+      if (door.bytes().find('\x1b', at) != std::string::npos &&
+          std::sscanf(door.bytes().c_str() + at, "Line %d of %d", &shown, &total) == 2) {
+        return true;
+      }
+    }
+    if (!door.receive(100)) return false;
+  }
+  return false;
+}
+
+// Pages through the help file to its end (the door insists on it), then Q.
+void readHelpToTheEnd(DoorOnLine& door) {
+  for (int page = 0; page < 100; ++page) {
+    int shown = 0;
+    int total = 0;
+    if (!awaitPagerStatus(door, shown, total)) fail("the pager's status line never came", door.pid());
+    door.setMark(door.bytes().size());
+    sleepMillis(kAfterPromptMillis);
+    door.send(shown >= total ? "Q" : "3");
+    if (shown >= total) return;
+  }
+  fail("the help file had no end", door.pid());
+}
+
+void answerAfter(DoorOnLine& door, std::string_view prompt, std::string_view answer) {
+  if (!door.waitForShown(prompt)) fail("never asked: " + std::string(prompt), door.pid());
+  sleepMillis(kAfterPromptMillis);
+  if (!door.send(answer)) fail("the line took no answer", door.pid());
+}
+
+// A whole call: the instructions read through the pager, the saying solved
+// move by move, the result recorded, the score list shown, and the door left
+// through its closing screen. The peak resident set is the figure.
+int runGame(const Options& options) {
+  if (options.saying.empty()) fail("no --saying");
+  DoorOnLine door(LineKind::kStdio, options.door);
+  watchChild(door.pid());
+  answerAfter(door, kFirstPrompt, "Y\r");
+  readHelpToTheEnd(door);
+  if (!door.waitFor(kMovePrompt)) fail("no turn screen after the help", door.pid());
+  const std::vector<std::pair<char, char>> moves = solvingMoves(door.bytes(), upperCased(options.saying));
+  if (moves.empty()) fail("the turn screen shows no cipher of the saying", door.pid());
+  for (std::size_t move = 0; move < moves.size(); ++move) {
+    if (move > 0 && !door.waitFor(kMovePrompt)) fail("no turn screen for the next move", door.pid());
+    sleepMillis(kAfterPromptMillis);
+    door.send(std::string(1, moves[move].first) + "\r");
+    answerAfter(door, kPlainLetterPrompt, std::string(1, moves[move].second) + "\r");
+  }
+  answerAfter(door, kListOffer, "Y\r");
+  answerAfter(door, kPause, " ");
+  if (!door.waitForShown(kPlayAgain)) fail("never asked to play again", door.pid());
+  const std::optional<std::int64_t> peakBeforeExit = peakResidentKib(door.pid());
+  sleepMillis(kAfterPromptMillis);
+  door.send("N\r");
+  const std::optional<Exited> exited = awaitExit(door.pid(), 15'000);
+  if (!exited) fail("the door did not leave after the game");
+  say("game_moves", std::to_string(moves.size()));
+  say("exit", WIFEXITED(exited->status) ? std::to_string(WEXITSTATUS(exited->status)) : "signal");
+  if (peakBeforeExit) say("vmhwm_before_exit_kib", std::to_string(*peakBeforeExit));
+  say("max_rss_kib", std::to_string(exited->maxRssKib));
+  return 0;
+}
+
+// From the caller's "Y" to the instructions question until the pager's
+// first page is complete, its status line included: the help file read,
+// indexed and its first page drawn by the real door.
+int runHelp(const Options& options) {
+  std::vector<double> millis;
+  std::vector<double> cpuMillis;
+  int total = 0;
+  for (int run = 0; run < options.runs; ++run) {
+    DoorOnLine door(LineKind::kStdio, options.door);
+    watchChild(door.pid());
+    awaitFirstPrompt(door);
+    sleepMillis(kAfterPromptMillis);
+    door.setMark(door.bytes().size());
+    const std::optional<ProcessSample> before = sampleProcess(door.pid());
+    const std::int64_t sentAt = monotonicNanos();
+    door.send("Y\r");
+    int shown = 0;
+    if (!awaitPagerStatus(door, shown, total)) fail("the pager's status line never came", door.pid());
+    millis.push_back(nanosToMillis(door.lastReadAtNanos() - sentAt));
+    const std::optional<ProcessSample> after = sampleProcess(door.pid());
+    if (before && after) cpuMillis.push_back(nanosToMillis(after->cpuNanos - before->cpuNanos));
+    hangUpAndReap(door);
+  }
+  say("help_lines", std::to_string(total));
+  say("help_median_ms", fixed(percentile(millis, 0.5), 3));
+  if (!cpuMillis.empty()) say("help_cpu_median_ms", fixed(percentile(cpuMillis, 0.5), 3));
+  return 0;
+}
+
+}  // namespace
+}  // namespace probe
+
+int main(int argc, char** argv) {
+  using namespace probe;
+  ::signal(SIGPIPE, SIG_IGN);
+  if (argc >= 2 && std::string(argv[1]) == "mirror") {
+    return runMirror(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  const Options options = parse(argc, argv);
+  if (!options.log.empty()) {
+    report = std::fopen(options.log.c_str(), "w");
+    if (report == nullptr) report = stderr;
+  }
+  armProbeDeadline(kProbeDeadlineSeconds);
+  if (options.mode == "idle") return runIdle(options);
+  if (options.mode == "watch") return runWatch(options);
+  if (options.mode == "echo") return runEcho(options);
+  if (options.mode == "startup") return runStartup(options);
+  if (options.mode == "game") return runGame(options);
+  if (options.mode == "help") return runHelp(options);
+  if (options.mode == "exit") return runExit(options);
+  fail("unknown mode " + options.mode);
+}

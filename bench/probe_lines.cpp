@@ -1,0 +1,223 @@
+#include "probe_lines.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "probe_clock.h"
+
+namespace probe {
+namespace {
+
+[[noreturn]] void failSetup(const char* what) {
+  std::fprintf(stderr, "error=%s: %s\n", what, std::strerror(errno));
+  std::exit(2);
+}
+
+// A caller on COM1, its port the pty that PORTDEVICE names.
+constexpr std::string_view kSerialDoorSys =
+    "COM1:\r\n38400\r\n\r\n1\r\n\r\n\r\n\r\n\r\n\r\nSERIAL SAM\r\n"
+    "\r\n\r\n\r\n\r\n\r\n\r\n\r\n3600\r\n\r\nGR\r\n";
+
+pid_t forkDoor(const std::vector<std::string>& door, int in, int out, int keepOpen) {
+  const pid_t child = ::fork();
+  if (child < 0) failSetup("fork");
+  if (child != 0) return child;
+  if (in >= 0) ::dup2(in, STDIN_FILENO);
+  if (out >= 0) ::dup2(out, STDOUT_FILENO);
+  if (keepOpen >= 0) ::fcntl(keepOpen, F_SETFD, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : door) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  std::_Exit(127);
+}
+
+// A connected pair over loopback TCP: the probe's end and the door's.
+void loopbackPair(int& callerEnd, int& doorEnd) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    failSetup("listen");
+  }
+  callerEnd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (callerEnd < 0 ||
+      ::connect(callerEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    failSetup("connect");
+  }
+  doorEnd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (doorEnd < 0) failSetup("accept");
+  ::close(listener);
+  // A caller's key must leave at once, not wait behind Nagle's algorithm.
+  const int noDelay = 1;
+  ::setsockopt(callerEnd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+}
+
+}  // namespace
+
+bool lineKindNamed(std::string_view name, LineKind& kind) {
+  if (name == "stdio") kind = LineKind::kStdio;
+  else if (name == "stdio-tcp") kind = LineKind::kStdioTcp;
+  else if (name == "socket") kind = LineKind::kSocket;
+  else if (name == "pty") kind = LineKind::kPty;
+  else return false;
+  return true;
+}
+
+DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door) : kind_(kind) {
+  startedAt_ = monotonicNanos();
+  switch (kind) {
+    case LineKind::kStdio: {
+      int toDoor[2];
+      int fromDoor[2];
+      if (::pipe2(toDoor, O_CLOEXEC) != 0 || ::pipe2(fromDoor, O_CLOEXEC) != 0) failSetup("pipe");
+      door.emplace_back("STDIO");
+      pid_ = forkDoor(door, toDoor[0], fromDoor[1], -1);
+      ::close(toDoor[0]);
+      ::close(fromDoor[1]);
+      toDoor_ = toDoor[1];
+      fromDoor_ = fromDoor[0];
+      break;
+    }
+    case LineKind::kStdioTcp: {
+      int doorEnd = -1;
+      loopbackPair(toDoor_, doorEnd);
+      fromDoor_ = toDoor_;
+      door.emplace_back("STDIO");
+      pid_ = forkDoor(door, doorEnd, doorEnd, -1);
+      ::close(doorEnd);
+      break;
+    }
+    case LineKind::kSocket: {
+      int doorEnd = -1;
+      loopbackPair(toDoor_, doorEnd);
+      fromDoor_ = toDoor_;
+      door.push_back("SOCKET:" + std::to_string(doorEnd));
+      pid_ = forkDoor(door, -1, -1, doorEnd);
+      ::close(doorEnd);
+      break;
+    }
+    case LineKind::kPty: {
+      const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) failSetup("pty");
+      // With no slave open the master reads as hung up before the door has
+      // opened its own, so one is held here until the call ends.
+      ptySlave_ = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (ptySlave_ < 0) failSetup("pty slave");
+      termios raw{};
+      ::tcgetattr(ptySlave_, &raw);
+      ::cfmakeraw(&raw);
+      ::tcsetattr(ptySlave_, TCSANOW, &raw);
+      ::setenv("PORTDEVICE", ::ptsname(master), 1);
+      std::ofstream("DOOR.SYS", std::ios::binary) << kSerialDoorSys;
+      pid_ = forkDoor(door, -1, -1, -1);
+      toDoor_ = fromDoor_ = master;
+      break;
+    }
+  }
+}
+
+DoorOnLine::~DoorOnLine() {
+  if (ptySlave_ >= 0) ::close(ptySlave_);
+  if (toDoor_ >= 0) ::close(toDoor_);
+  if (fromDoor_ >= 0 && fromDoor_ != toDoor_) ::close(fromDoor_);
+}
+
+bool DoorOnLine::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(toDoor_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+bool DoorOnLine::receive(int millis) {
+  if (fromDoor_ < 0) return false;
+  pollfd wait{fromDoor_, POLLIN, 0};
+  const int ready = ::poll(&wait, 1, millis);
+  if (ready <= 0) return ready == 0 || errno == EINTR;
+  char buffer[16384];
+  const ssize_t got = ::read(fromDoor_, buffer, sizeof buffer);
+  lastReadAt_ = monotonicNanos();
+  if (got <= 0) return got < 0 && errno == EINTR;
+  bytes_.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+bool DoorOnLine::waitFor(std::string_view text, int millis) {
+  const std::int64_t deadline = monotonicNanos() + std::int64_t{millis} * 1'000'000;
+  for (;;) {
+    const std::size_t found = bytes_.find(text, mark_);
+    if (found != std::string::npos) {
+      mark_ = found + text.size();
+      return true;
+    }
+    const std::int64_t left = (deadline - monotonicNanos()) / 1'000'000;
+    if (left <= 0 || !receive(static_cast<int>(left))) return false;
+  }
+}
+
+bool DoorOnLine::waitForShown(std::string_view text, int millis) {
+  const std::int64_t deadline = monotonicNanos() + std::int64_t{millis} * 1'000'000;
+  for (;;) {
+    for (const std::string& line : shownLines(std::string_view(bytes_).substr(mark_))) {
+      if (line.find(text) != std::string::npos) {
+        mark_ = bytes_.size();
+        return true;
+      }
+    }
+    const std::int64_t left = (deadline - monotonicNanos()) / 1'000'000;
+    if (left <= 0 || !receive(static_cast<int>(left))) return false;
+  }
+}
+
+void DoorOnLine::closeCallerSide() {
+  if (ptySlave_ >= 0) ::close(ptySlave_);
+  ptySlave_ = -1;
+  ::close(toDoor_);
+  if (fromDoor_ != toDoor_) ::close(fromDoor_);
+  toDoor_ = fromDoor_ = -1;
+}
+
+void DoorOnLine::shutDownSending() { ::shutdown(toDoor_, SHUT_WR); }
+
+void DoorOnLine::hangUp() { ::kill(pid_, SIGHUP); }
+
+std::vector<std::string> shownLines(std::string_view bytes) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
+    } else if (byte == 0xff && i + 1 < bytes.size()) {
+      // IAC: the door's telnet negotiation, a command and an option byte.
+      i += static_cast<unsigned char>(bytes[i + 1]) >= 251 ? 2 : 1;
+    } else if (byte == '\n') {
+      lines.emplace_back();
+    } else if (byte != '\r') {
+      lines.back().push_back(static_cast<char>(byte));
+    }
+  }
+  return lines;
+}
+
+}  // namespace probe

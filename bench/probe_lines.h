@@ -1,0 +1,80 @@
+// The caller's side of the door's real lines, for the door probe: the door
+// started on a line of each kind with the probe at the other end, and the
+// bytes it sends read as a caller's terminal receives them.
+//
+//   stdio         the door's standard input and output are pipes (STDIO)
+//   stdio-tcp     both are one loopback TCP connection, as inetd hands it
+//   socket        a loopback TCP connection handed down by handle (SOCKET:n)
+//   pty           a serial port that is the slave of a pty (PORTDEVICE, COM1)
+//
+// With a socket or a pty the door keeps the probe's own standard input and
+// output, so that run in a terminal the door shows its screen there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace probe {
+
+enum class LineKind { kStdio, kStdioTcp, kSocket, kPty };
+
+// False when the name is not one of the kinds above.
+bool lineKindNamed(std::string_view name, LineKind& kind);
+
+class DoorOnLine {
+ public:
+  // Starts `door` (program and arguments) with the line's word added.
+  DoorOnLine(LineKind kind, std::vector<std::string> door);
+  ~DoorOnLine();
+  DoorOnLine(const DoorOnLine&) = delete;
+  DoorOnLine& operator=(const DoorOnLine&) = delete;
+
+  pid_t pid() const { return pid_; }
+  LineKind kind() const { return kind_; }
+  std::int64_t startedAtNanos() const { return startedAt_; }
+
+  // Writes the caller's bytes; false when the line took them not all.
+  bool send(std::string_view bytes);
+  // Reads what has arrived, waiting at most `millis` for a first byte;
+  // false once the door's side has closed.
+  bool receive(int millis);
+  // Waits until `text` has arrived after the mark; moves the mark past it.
+  bool waitFor(std::string_view text, int millis = 10'000);
+  // The same for a text as the caller's screen shows it, where colour
+  // sequences may stand between its letters (an auto-coloured prompt).
+  bool waitForShown(std::string_view text, int millis = 10'000);
+  // Everything received, and where the next waitFor starts looking.
+  const std::string& bytes() const { return bytes_; }
+  std::size_t mark() const { return mark_; }
+  void setMark(std::size_t mark) { mark_ = mark; }
+  // The monotonic time at which the latest bytes were read.
+  std::int64_t lastReadAtNanos() const { return lastReadAt_; }
+
+  // The ways a call ends: the caller's side closed (end of file on a pipe,
+  // a closed socket, a pty whose master is gone), only its sending half shut
+  // (a socket's end of file), or SIGHUP from the BBS.
+  void closeCallerSide();
+  void shutDownSending();
+  void hangUp();
+
+ private:
+  LineKind kind_;
+  pid_t pid_ = -1;
+  int toDoor_ = -1;
+  int fromDoor_ = -1;  // the same descriptor as toDoor_ on sockets and the pty
+  int ptySlave_ = -1;  // held open until the door has its own
+  std::int64_t startedAt_ = 0;
+  std::int64_t lastReadAt_ = 0;
+  std::string bytes_;
+  std::size_t mark_ = 0;
+};
+
+// The text a caller's terminal shows of the bytes: escape sequences and
+// telnet commands removed, lines split at CR LF.
+std::vector<std::string> shownLines(std::string_view bytes);
+
+}  // namespace probe

@@ -1,0 +1,88 @@
+#include "probe_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "probe_clock.h"
+
+namespace probe {
+namespace {
+
+volatile pid_t watchedChild = 0;
+
+std::optional<std::int64_t> statusField(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  }
+  return std::nullopt;
+}
+
+void onDeadline(int) {
+  if (watchedChild > 0) ::kill(watchedChild, SIGKILL);
+  static constexpr char kMessage[] = "error=the probe ran out of time\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(3);
+}
+
+}  // namespace
+
+std::optional<ProcessSample> sampleProcess(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  ProcessSample sample;
+  if (!(schedstat >> sample.cpuNanos)) return std::nullopt;
+  const auto voluntary = statusField(pid, "voluntary_ctxt_switches:");
+  const auto nonvoluntary = statusField(pid, "nonvoluntary_ctxt_switches:");
+  if (!voluntary || !nonvoluntary) return std::nullopt;
+  sample.contextSwitches = *voluntary + *nonvoluntary;
+  return sample;
+}
+
+std::optional<std::int64_t> peakResidentKib(pid_t pid) { return statusField(pid, "VmHWM:"); }
+
+std::optional<Exited> awaitExit(pid_t child, int limitMillis) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  const std::int64_t deadline = monotonicNanos() + std::int64_t{limitMillis} * 1'000'000;
+  Exited exited;
+  if (pidfd >= 0) {
+    pollfd wait{pidfd, POLLIN, 0};
+    for (;;) {
+      const std::int64_t left = (deadline - monotonicNanos()) / 1'000'000;
+      const int ready = ::poll(&wait, 1, left > 0 ? static_cast<int>(left) : 0);
+      if (ready > 0 || left <= 0 || (ready < 0 && errno != EINTR)) break;
+    }
+    exited.atNanos = monotonicNanos();
+    ::close(pidfd);
+  }
+  rusage usage{};
+  for (;;) {
+    const pid_t done = ::wait4(child, &exited.status, WNOHANG, &usage);
+    if (done == child) break;
+    if (monotonicNanos() >= deadline) {
+      ::kill(child, SIGKILL);
+      ::wait4(child, &exited.status, 0, &usage);
+      return std::nullopt;
+    }
+    sleepMillis(1);
+  }
+  if (pidfd < 0) exited.atNanos = monotonicNanos();
+  exited.maxRssKib = usage.ru_maxrss;
+  return exited;
+}
+
+void watchChild(pid_t child) { watchedChild = child; }
+
+void armProbeDeadline(unsigned seconds) {
+  ::signal(SIGALRM, onDeadline);
+  ::alarm(seconds);
+}
+
+}  // namespace probe
