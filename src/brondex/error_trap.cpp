@@ -50,7 +50,14 @@ int descriptionLine(std::int16_t errorNumber) {
 void logError(const sys::Failure& failure) {
   sys::Machine& machine = sys::machine();
   const std::string head = headOf(failure);
-  const std::string description = configLine(descriptionLine(failure.errorNumber()));
+  // A message file cut short has no description to give, and is often the
+  // failure itself; the report's head and the log line need nothing from it,
+  // so the sysop still learns why the door ended.
+  std::string description;
+  try {
+    description = configLine(descriptionLine(failure.errorNumber()));
+  } catch (const sys::Failure&) {
+  }
   machine.console.consoleWrite(head + "  " + description + "\r\n");
   delaySeconds(kReportPauseSeconds);
   const std::string module =
@@ -63,8 +70,8 @@ void trapFailure(const sys::Failure& failure) {
   try {
     logError(failure);
   } catch (const std::exception&) {
-    // The report could not be finished (no description, no log); the door
-    // still ends in order.
+    // The report could not be finished (the log could not be written); the
+    // door still ends in order.
   }
   endDoor();
 }

@@ -15,7 +15,8 @@ inline constexpr std::int32_t kLibraryLocations = 60000;
 // The message-file line that describes an error number.
 int descriptionLine(std::int16_t errorNumber);
 
-// Shows the report locally, waits 3 seconds and appends the log line.
+// Shows the report locally, waits 3 seconds and appends the log line. A
+// description line the message file lacks leaves the report without one.
 void logError(const sys::Failure& failure);
 
 // The trap: logError, then endDoor. A failure while the door ends is not

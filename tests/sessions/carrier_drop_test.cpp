@@ -221,6 +221,9 @@ struct PointCase {
 constexpr PointCase kPointCases[] = {{"AtEachPoll", Cut::Kind::kAtPoll},
                                      {"AfterEachSend", Cut::Kind::kAfterSends}};
 
+void PrintTo(const PointCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Scenario& c, std::ostream* out) { *out << c.name; }
+
 class CarrierDropPoints : public CarrierDrop, public ::testing::WithParamInterface<PointCase> {};
 
 TEST_P(CarrierDropPoints, EndsByTheLostCarrierPathWithTheScoreFileWhole) {
@@ -284,6 +287,36 @@ TEST_P(CarrierDropTimes, EveryMomentUpToTheEndTakesTheLostCarrierPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CarrierDropTimes, ::testing::ValuesIn(kTimedScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The limits that keep the runs above from hanging: a call that would go on
+// is stopped with RunawayDoor, which the door's trap cannot take for one of
+// its failures.
+struct RunawayCase {
+  const char* name;
+  double virtualSeconds;
+  std::size_t looks;
+};
+
+constexpr RunawayCase kRunawayCases[] = {{"PastItsVirtualTime", 60, kRunawayLooks},
+                                         {"PastItsLooks", kRunawayVirtualSeconds, 500}};
+
+void PrintTo(const RunawayCase& c, std::ostream* out) { *out << c.name; }
+
+class RunawayGuard : public DoorFixture, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayGuard, StopsACallThatWouldGoOn) {
+  // No caller ever answers: the door waits five minutes for the idle end.
+  ScriptedMachine fresh;
+  prepareMachine(fresh, directory);
+  fresh.limitRun(GetParam().virtualSeconds, GetParam().looks);
+  const CallOutcome outcome = runWholeCall();
+  EXPECT_EQ(outcome.end, CallEnd::kRunaway) << outcome.detail;
+  EXPECT_LE(fresh.now(), GetParam().virtualSeconds + 1);
+  EXPECT_FALSE(std::filesystem::exists(directory / "BRONDEX.ERR")) << "the trap took it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, RunawayGuard, ::testing::ValuesIn(kRunawayCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
