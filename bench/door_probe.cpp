@@ -96,16 +96,27 @@ Options parse(int argc, char** argv) {
     const std::string option = argv[i];
     if (i + 1 >= argc) fail("no value for " + option);
     const std::string value = argv[++i];
-    if (option == "--log") options.log = value;
-    else if (option == "--line" && !lineKindNamed(value, options.line)) fail("no line " + value);
-    else if (option == "--seconds") options.seconds = std::stod(value);
-    else if (option == "--keys") options.keys = std::stoi(value);
-    else if (option == "--runs") options.runs = std::stoi(value);
-    else if (option == "--key-gap-ms") options.keyGapMillis = std::stod(value);
-    else if (option == "--pid") options.pid = std::stoi(value);
-    else if (option == "--saying") options.saying = value;
-    else if (option == "--event") options.event = value;
-    else if (option != "--line") fail("unknown option " + option);
+    if (option == "--log") {
+      options.log = value;
+    } else if (option == "--line") {
+      if (!lineKindNamed(value, options.line)) fail("no line " + value);
+    } else if (option == "--seconds") {
+      options.seconds = std::stod(value);
+    } else if (option == "--keys") {
+      options.keys = std::stoi(value);
+    } else if (option == "--runs") {
+      options.runs = std::stoi(value);
+    } else if (option == "--key-gap-ms") {
+      options.keyGapMillis = std::stod(value);
+    } else if (option == "--pid") {
+      options.pid = std::stoi(value);
+    } else if (option == "--saying") {
+      options.saying = value;
+    } else if (option == "--event") {
+      options.event = value;
+    } else {
+      fail("unknown option " + option);
+    }
   }
   for (++i; i < argc; ++i) options.door.emplace_back(argv[i]);
   if (options.mode != "watch" && options.door.empty()) fail("no door to start");
@@ -115,7 +126,8 @@ Options parse(int argc, char** argv) {
 // Nearest-rank percentile of the values, which it sorts.
 double percentile(std::vector<double>& values, double fraction) {
   std::sort(values.begin(), values.end());
-  const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+  const auto rank =
+      static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
   return values[std::max<std::size_t>(rank, 1) - 1];
 }
 
@@ -172,9 +184,11 @@ int runEcho(const Options& options) {
   DoorOnLine door(options.line, options.door);
   watchChild(door.pid());
   awaitFirstPrompt(door);
-  // The rest of the prompt's bytes, and the door's flush of type-ahead.
-  while (door.receive(static_cast<int>(kAfterPromptMillis))) {
-    if (monotonicNanos() - door.lastReadAtNanos() > kAfterPromptMillis * 1e6) break;
+  // The rest of the prompt's bytes, and the door's flush of type-ahead: the
+  // line stays quiet for a while.
+  for (std::size_t seen = 0; seen != door.bytes().size();) {
+    seen = door.bytes().size();
+    if (!door.receive(static_cast<int>(kAfterPromptMillis))) fail("the line closed", door.pid());
   }
   std::vector<double> millis;
   for (int k = 0; k < options.keys; ++k) {
@@ -193,8 +207,11 @@ int runEcho(const Options& options) {
     if (!door.waitFor(echo, 2000)) fail("no echo of key " + std::to_string(k + 1), door.pid());
     // What was timed must be the echo: only a colour sequence may lead it.
     const std::size_t echoAt = door.mark() - echo.size();
-    for (const std::string& shown : shownLines(std::string_view(door.bytes()).substr(sentFrom, echoAt - sentFrom))) {
-      if (!shown.empty()) fail("key " + std::to_string(k + 1) + " got \"" + shown + "\" before its echo", door.pid());
+    for (const std::string& shown :
+         shownLines(std::string_view(door.bytes()).substr(sentFrom, echoAt - sentFrom))) {
+      if (!shown.empty()) {
+        fail("key " + std::to_string(k + 1) + " got \"" + shown + "\" before its echo", door.pid());
+      }
     }
     millis.push_back(nanosToMillis(firstByteAt - sentAt));
   }
@@ -267,8 +284,10 @@ bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 // another, the same one wherever it stands; it is found among the rows of
 // the latest screen. Answers the moves that solve it: cipher letter, plain
 // letter, in the order the letters first occur.
-std::vector<std::pair<char, char>> solvingMoves(const std::string& bytes, const std::string& saying) {
-  const std::size_t screenStart = bytes.rfind("\x1b[2J");
+std::vector<std::pair<char, char>> solvingMoves(const std::string& bytes,
+                                                const std::string& saying) {
+  const std::size_t clear = bytes.rfind("\x1b[2J");
+  const std::size_t screenStart = clear == std::string::npos ? 0 : clear;
   const std::string plain = withoutTrailingBlanks(saying);
   for (const std::string& row : shownLines(std::string_view(bytes).substr(screenStart))) {
     const std::string cipher = withoutTrailingBlanks(row);
@@ -316,7 +335,9 @@ void readHelpToTheEnd(DoorOnLine& door) {
   for (int page = 0; page < 100; ++page) {
     int shown = 0;
     int total = 0;
-    if (!awaitPagerStatus(door, shown, total)) fail("the pager's status line never came", door.pid());
+    if (!awaitPagerStatus(door, shown, total)) {
+      fail("the pager's status line never came", door.pid());
+    }
     door.setMark(door.bytes().size());
     sleepMillis(kAfterPromptMillis);
     door.send(shown >= total ? "Q" : "3");
@@ -341,10 +362,13 @@ int runGame(const Options& options) {
   answerAfter(door, kFirstPrompt, "Y\r");
   readHelpToTheEnd(door);
   if (!door.waitFor(kMovePrompt)) fail("no turn screen after the help", door.pid());
-  const std::vector<std::pair<char, char>> moves = solvingMoves(door.bytes(), upperCased(options.saying));
+  const std::vector<std::pair<char, char>> moves =
+      solvingMoves(door.bytes(), upperCased(options.saying));
   if (moves.empty()) fail("the turn screen shows no cipher of the saying", door.pid());
   for (std::size_t move = 0; move < moves.size(); ++move) {
-    if (move > 0 && !door.waitFor(kMovePrompt)) fail("no turn screen for the next move", door.pid());
+    if (move > 0 && !door.waitFor(kMovePrompt)) {
+      fail("no turn screen for the next move", door.pid());
+    }
     sleepMillis(kAfterPromptMillis);
     door.send(std::string(1, moves[move].first) + "\r");
     answerAfter(door, kPlainLetterPrompt, std::string(1, moves[move].second) + "\r");
@@ -381,7 +405,9 @@ int runHelp(const Options& options) {
     const std::int64_t sentAt = monotonicNanos();
     door.send("Y\r");
     int shown = 0;
-    if (!awaitPagerStatus(door, shown, total)) fail("the pager's status line never came", door.pid());
+    if (!awaitPagerStatus(door, shown, total)) {
+      fail("the pager's status line never came", door.pid());
+    }
     millis.push_back(nanosToMillis(door.lastReadAtNanos() - sentAt));
     const std::optional<ProcessSample> after = sampleProcess(door.pid());
     if (before && after) cpuMillis.push_back(nanosToMillis(after->cpuNanos - before->cpuNanos));

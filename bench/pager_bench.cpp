@@ -49,7 +49,10 @@ void BM_PagerShowFile(benchmark::State& state) {
     brondex::showFile("BIG.HLP");
   }
 }
-BENCHMARK(BM_PagerShowFile)->Arg(kOnePageLines)->Arg(kFullTableLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagerShowFile)
+    ->Arg(kOnePageLines)
+    ->Arg(kFullTableLines)
+    ->Unit(benchmark::kMillisecond);
 
 // From the first line taken into the index to the last.
 void BM_PagerIndexing(benchmark::State& state) {

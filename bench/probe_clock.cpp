@@ -15,8 +15,7 @@ std::int64_t monotonicNanos() {
 
 void sleepMillis(double milliseconds) {
   const double seconds = milliseconds / 1000.0;
-  timespec left{static_cast<time_t>(seconds),
-                static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};
+  timespec left{static_cast<time_t>(seconds), static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

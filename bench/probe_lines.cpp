@@ -51,7 +51,8 @@ void loopbackPair(int& callerEnd, int& doorEnd) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (listener < 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener, 1) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     failSetup("listen");
@@ -72,12 +73,21 @@ void loopbackPair(int& callerEnd, int& doorEnd) {
 }  // namespace
 
 bool lineKindNamed(std::string_view name, LineKind& kind) {
-  if (name == "stdio") kind = LineKind::kStdio;
-  else if (name == "stdio-tcp") kind = LineKind::kStdioTcp;
-  else if (name == "socket") kind = LineKind::kSocket;
-  else if (name == "pty") kind = LineKind::kPty;
-  else return false;
-  return true;
+  struct Named {
+    std::string_view name;
+    LineKind kind;
+  };
+  static constexpr Named kNames[] = {{"stdio", LineKind::kStdio},
+                                     {"stdio-tcp", LineKind::kStdioTcp},
+                                     {"socket", LineKind::kSocket},
+                                     {"pty", LineKind::kPty}};
+  for (const Named& named : kNames) {
+    if (named.name == name) {
+      kind = named.kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door) : kind_(kind) {

@@ -28,7 +28,10 @@ int runMirror(const std::vector<std::string>& words) {
   int in = -1;
   int out = -1;
   for (const std::string& word : words) {
-    if (word == "STDIO") in = STDIN_FILENO, out = STDOUT_FILENO;
+    if (word == "STDIO") {
+      in = STDIN_FILENO;
+      out = STDOUT_FILENO;
+    }
     if (word.rfind("SOCKET:", 0) == 0) in = out = std::atoi(word.c_str() + 7);
   }
   if (in < 0) {
@@ -48,7 +51,8 @@ int runMirror(const std::vector<std::string>& words) {
     const ssize_t got = ::read(in, keys, sizeof keys);
     if (got <= 0) return 0;
     for (ssize_t i = 0; i < got; ++i) {
-      if (!sendAll(out, keys[i] == '\b' ? std::string_view("\b \b") : std::string_view(&keys[i], 1))) {
+      if (!sendAll(out,
+                   keys[i] == '\b' ? std::string_view("\b \b") : std::string_view(&keys[i], 1))) {
         return 0;
       }
     }

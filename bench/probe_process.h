@@ -24,7 +24,7 @@ std::optional<std::int64_t> peakResidentKib(pid_t pid);
 
 struct Exited {
   int status = 0;
-  std::int64_t atNanos = 0;   // monotonic time at which the exit was seen
+  std::int64_t atNanos = 0;    // monotonic time at which the exit was seen
   std::int64_t maxRssKib = 0;  // from wait4
 };
 
