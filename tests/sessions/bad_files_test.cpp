@@ -255,8 +255,9 @@ const DataFile kFiles[] = {
     // error 6.
     {"QUIRDEL.DAT", puzzles, 2, false, 0, 81, Outcome::kPlays, Outcome::kTrapped},
     {"QUIRDEL.HLP", helpFile, 2, false},
-    // Line 8 is the best entry, shown first in the list and the bulletins.
-    {"QUIRDEL.SCR", [] { return testDataFile("QUIRDEL.SCR"); }, 8, false, 20},
+    // Line 5, the list's title, is shown in the list, goes into both
+    // bulletins and is written back as it was.
+    {"QUIRDEL.SCR", [] { return testDataFile("QUIRDEL.SCR"); }, 5, false, 20},
 };
 
 Files soundInstallation(const DataFile& damaged) {

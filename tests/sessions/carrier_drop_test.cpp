@@ -67,17 +67,20 @@ void typeWholeCall(ScriptedMachine& machine) {
   machine.type(Side::kCaller, "N\r");         // no more: the closing screen
 }
 
-// A call that goes wrong: the error trap (no puzzle file) or the fatal exit
-// (no help file for the instructions), each with its pause before the end.
+// The whole call, on a modem line or on standard I/O; and calls that go
+// wrong: the error trap (no puzzle file) or the fatal exit (no help file for
+// the instructions), each with its pause before the end.
 struct Scenario {
   const char* name;
   const char* removedFile;  // or nullptr
   void (*typeCall)(ScriptedMachine&);
+  const char* commandTail = "QUIRDEL.CFG";
 };
 
 const Scenario kWholeCall = {"WholeCall", nullptr, typeWholeCall};
 const Scenario kTimedScenarios[] = {
     kWholeCall,
+    {"WholeCallOnStdio", nullptr, typeWholeCall, "QUIRDEL.CFG STDIO"},
     {"ErrorTrap", "QUIRDEL.DAT", [](ScriptedMachine& m) { m.type(Side::kCaller, "N\r"); }},
     {"FatalExit", "QUIRDEL.HLP", [](ScriptedMachine& m) { m.type(Side::kCaller, "Y\r"); }},
 };
@@ -100,6 +103,7 @@ struct CallRecord {
   std::vector<std::string> sendList;
   double exitAt = 0;
   std::int16_t machineExitCode = -1;
+  bool modem = false;
   Files files;
 };
 
@@ -114,7 +118,7 @@ class CarrierDrop : public DoorFixture {
   CallRecord runCut(const Scenario& scenario, const Cut& cut) {
     replaceInstallation(directory, scenarioInstallation(scenario));
     ScriptedMachine fresh;
-    prepareMachine(fresh, directory);
+    prepareMachine(fresh, directory, scenario.commandTail);
     scenario.typeCall(fresh);
     switch (cut.kind) {
       case Cut::Kind::kAtPoll: fresh.dropCarrierAtPoll(cut.point); break;
@@ -133,6 +137,7 @@ class CarrierDrop : public DoorFixture {
     for (const auto& send : fresh.sends()) run.sendList.push_back(send.what);
     run.exitAt = fresh.exitAt();
     run.machineExitCode = fresh.exitCode();
+    run.modem = fresh.hasModem();
     run.files = installationFiles(directory);
     return run;
   }
@@ -158,9 +163,12 @@ class CarrierDrop : public DoorFixture {
     if (!run.transcript.ends_with(kCarrierLost) || countOf(run.transcript, kCarrierLost) != 1) {
       return "no single \"Carrier Lost!\" at the end for the sysop";
     }
-    if (run.lineEvents.size() < kHangUp.size() ||
-        !std::equal(kHangUp.begin(), kHangUp.end(), run.lineEvents.end() - kHangUp.size()) ||
-        std::count(run.lineEvents.begin(), run.lineEvents.end(), "dtr off") != 1) {
+    // A modem is hung up once, at the end; a line without one is closed.
+    const std::vector<std::string> ending =
+        run.modem ? kHangUp : std::vector<std::string>{"close"};
+    if (run.lineEvents.size() < ending.size() ||
+        !std::equal(ending.begin(), ending.end(), run.lineEvents.end() - ending.size()) ||
+        std::count(run.lineEvents.begin(), run.lineEvents.end(), "dtr off") != (run.modem ? 1 : 0)) {
       return "the line was not hung up once, at the end";
     }
     // Up to the cut the call is the uncut call; after it nothing new is shown.
