@@ -71,9 +71,8 @@ class ScriptedMachine final : public sys::Clock,
   // for a waiting byte); sends are the sendString calls that had bytes.
   std::size_t polls() const { return polls_; }
   std::size_t sendCalls() const { return sendCalls_; }
-  // Whether the carrier has dropped by now, and the bytes the door still
-  // offered the caller after that with the carrier watch on (they were lost).
-  bool carrierDropped() const { return carrierGone(); }
+  // The bytes the door still offered the caller once the carrier was gone,
+  // with the carrier watch on (they were lost).
   const std::string& offeredAfterDrop() const { return offeredAfterDrop_; }
 
   // Past `virtualSeconds`, or after `looks` looks at the keyboard, the line
