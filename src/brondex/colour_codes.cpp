@@ -5,11 +5,14 @@
 // rejected: a bad or missing digit simply reads as 0.
 #include "brondex/colour_codes.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "brondex/session.h"
-#include "text/bytes.h"
 
 namespace brondex {
 namespace {
@@ -46,55 +49,65 @@ std::string ansiColourSequence(bool bright, bool blink, int foregroundIndex, int
 
 // Codes are looked for in the line as given, never in either result, so a
 // code that only appears once another has been removed stays as text. Each
-// code found is replaced everywhere at once, each search resuming behind the
-// sequence just put in, as REPLACST does. The work is done on one sequence of
-// pieces, each byte of the line or of a colour sequence marked as which, so
-// that the plain form drops exactly the codes that the ANSI form replaced: a
-// removal there must not join its neighbours into a code of their own.
+// code found is replaced everywhere at once, in the order the codes first
+// appear, each search resuming behind the sequence just put in, as REPLACST
+// does: a code whose bytes an earlier code already took is not there any
+// more. The plain form drops exactly the codes that the ANSI form replaced:
+// a removal there must not join its neighbours into a code of their own.
+//
+// Every place a code can start is an "@X" of the line, so each code is
+// looked for only at the places of its own bytes, and a code met again has
+// nothing left to replace: a long line full of codes costs its length, not
+// its length times its codes.
 RenderedLine renderColourCodes(std::string_view line) {
-  int hit = text::positionOf(line, "@X");
-  if (hit == 0) return {std::string(line), std::string(line)};
-  struct Piece {
-    char byte;
-    bool inserted;
-  };
-  std::vector<Piece> pieces;
-  pieces.reserve(line.size());
-  for (const char byte : line) pieces.push_back({byte, false});
-  const auto codeAt = [&pieces](std::size_t at, std::string_view code) {
-    if (at + code.size() > pieces.size()) return false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-      if (pieces[at + i].inserted || pieces[at + i].byte != code[i]) return false;
-    }
-    return true;
-  };
+  std::vector<std::size_t> marks;
+  for (std::size_t at = line.find("@X"); at != std::string_view::npos; at = line.find("@X", at + 1)) {
+    marks.push_back(at);
+  }
+  if (marks.empty()) return {std::string(line), std::string(line)};
 
-  while (hit != 0) {
-    const auto at = static_cast<std::size_t>(hit - 1);
-    const std::string_view code = line.substr(at, 4);
+  constexpr std::size_t kCodeBytes = 4;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> placesOfCode;
+  for (const std::size_t at : marks) {
+    if (at + kCodeBytes <= line.size()) placesOfCode[line.substr(at, kCodeBytes)].push_back(at);
+  }
+
+  std::vector<bool> taken(line.size(), false);
+  // At the first byte of each replaced code: 1 + the index of its sequence.
+  std::vector<std::uint32_t> sequenceAt(line.size(), 0);
+  std::vector<std::string> sequences;
+  std::unordered_set<std::string_view> replacedCodes;
+  for (const std::size_t mark : marks) {
+    const std::string_view code = line.substr(mark, kCodeBytes);
+    if (!replacedCodes.insert(code).second) continue;
     const int background = hexDigitValue(code, 2);
     const int foreground = hexDigitValue(code, 3);
-    const std::string sequence =
-        ansiColourSequence(foreground > 7, background > 7, foreground % 8, background % 8);
-    std::vector<Piece> replaced;
-    replaced.reserve(pieces.size());
-    std::size_t from = 0;
-    while (from < pieces.size()) {
-      if (codeAt(from, code)) {
-        for (const char byte : sequence) replaced.push_back({byte, true});
-        from += code.size();
-      } else {
-        replaced.push_back(pieces[from++]);
+    sequences.push_back(
+        ansiColourSequence(foreground > 7, background > 7, foreground % 8, background % 8));
+    const auto replaceAt = [&](std::size_t at) {
+      for (std::size_t i = at; i < at + code.size(); ++i) {
+        if (taken[i]) return;
+      }
+      std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(at), code.size(), true);
+      sequenceAt[at] = static_cast<std::uint32_t>(sequences.size());
+    };
+    if (code.size() == kCodeBytes) {
+      for (const std::size_t at : placesOfCode[code]) replaceAt(at);
+    } else {
+      // A code cut short by the end of the line ("@X0") is also the start of
+      // any longer code.
+      for (const std::size_t at : marks) {
+        if (line.substr(at, code.size()) == code) replaceAt(at);
       }
     }
-    pieces.swap(replaced);
-    hit = text::positionOf(line, "@X", hit + 1);
   }
 
   RenderedLine rendered;
-  for (const Piece& piece : pieces) {
-    rendered.ansi += piece.byte;
-    if (!piece.inserted) rendered.plain += piece.byte;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (sequenceAt[at] != 0) rendered.ansi += sequences[sequenceAt[at] - 1];
+    if (taken[at]) continue;
+    rendered.ansi += line[at];
+    rendered.plain += line[at];
   }
   return rendered;
 }

@@ -331,11 +331,12 @@ std::string withStrayBytes(std::string bytes) {
   return bytes;
 }
 
-// Line `number` becomes 1 MiB of words; a file with fewer lines gets it as
-// its last.
+// Line `number` becomes 1 MiB of text as sysops write it, with colour and
+// file codes, as when a file's line ends are lost; a file with fewer lines
+// gets it as its last.
 std::string withLongLine(std::string bytes, int number) {
   std::string longLine;
-  while (longLine.size() < kLongLineBytes) longLine += "Many words on one line ";
+  while (longLine.size() < kLongLineBytes) longLine += "Many words @X0Eon one @X0Bline, @NAME@! ";
   longLine.resize(kLongLineBytes);
   const std::vector<Span> lines = lineSpans(bytes);
   const std::size_t index = static_cast<std::size_t>(number - 1);
