@@ -48,9 +48,10 @@ int leadingNumber(std::string_view text) {
 
 // The answers of a caller who reads the sysop's screen (every output shows
 // there, whatever the line) and types on the local keyboard, which reaches
-// the door in a local session too: the instructions with the help paged to
-// its end and the score list when asked for, the puzzle solved letter by
-// letter, and no second game. Anything else is answered with Enter.
+// the door in a local session too: no instructions, the help ("?" at the
+// first move) paged to its end and the score list when asked for, the
+// puzzle solved letter by letter, and no second game. Anything else is
+// answered with Enter.
 class ReadingCaller {
  public:
   struct Wishes {
@@ -68,10 +69,10 @@ class ReadingCaller {
  private:
   struct Prompt {
     std::string_view text;
-    enum class Answer { kYes, kNo, kHelp, kScoreList, kCipher, kPlain, kPage } answer;
+    enum class Answer { kYes, kNo, kScoreList, kCipher, kPlain, kPage } answer;
   };
   static constexpr Prompt kPrompts[] = {
-      {"Do you want instructions", Prompt::Answer::kHelp},
+      {"Do you want instructions", Prompt::Answer::kNo},
       {"Replace which letter:", Prompt::Answer::kCipher},
       {"...with which letter:", Prompt::Answer::kPlain},
       {"See the score list", Prompt::Answer::kScoreList},
@@ -114,9 +115,13 @@ class ReadingCaller {
     switch (latest->answer) {
       case Prompt::Answer::kYes: return "Y";
       case Prompt::Answer::kNo: return "N";
-      case Prompt::Answer::kHelp: return wishes_.help ? "Y" : "N";
       case Prompt::Answer::kScoreList: return wishes_.scoreList ? "Y" : "N";
-      case Prompt::Answer::kCipher: return cipherLetter();
+      case Prompt::Answer::kCipher:
+        if (wishes_.help && !helpAsked_) {
+          helpAsked_ = true;
+          return "?";
+        }
+        return cipherLetter();
       case Prompt::Answer::kPlain: return std::string(1, plain_);
       case Prompt::Answer::kPage: break;
     }
@@ -154,6 +159,7 @@ class ReadingCaller {
   ScriptedMachine& machine_;
   Wishes wishes_;
   std::size_t answeredAt_ = std::string::npos;
+  bool helpAsked_ = false;
   char plain_ = 'A';
 };
 
@@ -441,6 +447,11 @@ class BadFiles : public DoorFixture,
     if (verdict.fault.empty() && verdict.outcome == Outcome::kPlays &&
         after.at("QUIRDEL.SCR") == installed.at("QUIRDEL.SCR")) {
       verdict.fault = "the game was not recorded";
+    }
+    // The pager's status line shows that the help was read.
+    if (verdict.fault.empty() && verdict.outcome == Outcome::kPlays &&
+        std::string_view(file().name) == "QUIRDEL.HLP" && shown.find("PgDn") == std::string::npos) {
+      verdict.fault = "the help was not shown";
     }
     return verdict;
   }
