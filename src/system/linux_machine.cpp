@@ -20,14 +20,30 @@ namespace {
 constexpr std::int16_t kReportedDosMajor = 7;
 constexpr std::int16_t kReportedDosMinor = 10;
 
-std::string localTimeText(const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, format, &local);
-  return text;
-}
+// The local time or date as text, converted once a second: the pager asks
+// for the time at every line it indexes, and the conversion is what costs.
+class LocalTimeText {
+ public:
+  explicit LocalTimeText(const char* format) : format_(format) {}
+
+  std::string now() {
+    const std::time_t second = std::time(nullptr);
+    if (text_.empty() || second != second_) {
+      std::tm local{};
+      ::localtime_r(&second, &local);
+      char text[32];
+      std::strftime(text, sizeof text, format_, &local);
+      text_ = text;
+      second_ = second;
+    }
+    return text_;
+  }
+
+ private:
+  const char* format_;
+  std::time_t second_ = 0;
+  std::string text_;
+};
 
 void sleepUntil(std::int64_t monotonicMicrosTarget) {
   timespec until{};
@@ -54,11 +70,13 @@ class LinuxClock final : public Clock {
     sleepUntil(start_ + (target * 10'000'000 + 181) / 182);
   }
 
-  std::string timeOfDay() override { return localTimeText("%H:%M:%S"); }
-  std::string date() override { return localTimeText("%m-%d-%Y"); }
+  std::string timeOfDay() override { return timeOfDay_.now(); }
+  std::string date() override { return date_.now(); }
 
  private:
   TerminalConsole& console_;
+  LocalTimeText timeOfDay_{"%H:%M:%S"};
+  LocalTimeText date_{"%m-%d-%Y"};
   std::int64_t start_;
   bool noWaiting_;
 };
