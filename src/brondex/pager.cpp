@@ -63,6 +63,15 @@ IndexingObserver indexingObserver;
 
 using LineTable = OneBased<std::int32_t, kTableEntries>;
 
+// Where the line starting at `start` ends: its CR or LF, or the end of the
+// bytes. A plain scan: find_first_of calls memchr once per byte it looks at,
+// which is most of the time indexing a long file takes.
+std::size_t lineEndFrom(std::string_view bytes, std::size_t start) {
+  std::size_t end = start;
+  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  return end;
+}
+
 struct PagedFile {
   std::string bytes;
   std::unique_ptr<LineTable> lineStart = std::make_unique<LineTable>();
@@ -72,16 +81,14 @@ struct PagedFile {
   std::string_view line(std::int16_t n) const {
     if (n < 1 || n > lineCount) return {};
     const std::size_t start = static_cast<std::size_t>((*lineStart)[n] - 1);
-    std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    return std::string_view(bytes).substr(start, end - start);
+    return std::string_view(bytes).substr(start, lineEndFrom(bytes, start) - start);
   }
 };
 
 // Where the line after the one starting at `start` begins (0-based).
 std::size_t nextLineStart(std::string_view bytes, std::size_t start) {
-  const std::size_t end = bytes.find_first_of("\r\n", start);
-  if (end == std::string_view::npos) return bytes.size();
+  const std::size_t end = lineEndFrom(bytes, start);
+  if (end == bytes.size()) return end;
   if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
   return end + 1;
 }
