@@ -150,11 +150,10 @@ class LinuxProcess final : public Process, public Speaker {
   // The door polls for keys in a loop, and gives up its time slice on every
   // empty poll. It is waiting only when it polls again with nothing shown or
   // sent in between: a first poll after other work (the one that throws
-  // type-ahead away below a new prompt) only looks, so no screen is held
-  // back by a sleep.
+  // type-ahead away below a new prompt) only looks, after a millisecond at
+  // most, so no screen is held back by the long sleep.
   void releaseTimeSlice() override {
     if (noWaiting_) return;
-    console_.present();
     const std::uint64_t activity = console_.writes() + line_.operations();
     const bool waiting = activity == activityAtLastSlice_;
     activityAtLastSlice_ = activity;
@@ -163,6 +162,13 @@ class LinuxProcess final : public Process, public Speaker {
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     if (line_.inputDescriptor() >= 0) waits[count++] = {line_.inputDescriptor(), POLLIN, 0};
+    // Right after the door has sent something, the sysop's screen waits a
+    // moment (or until a key comes): drawing it at once on a terminal of its
+    // own held back what had just been sent on a pty line, and the caller's
+    // echo with it (a 99th percentile of 1.3 ms, against 0.5 ms with the
+    // moment given; the screen is late by at most a millisecond).
+    if (!waiting) ::poll(waits, count, 1);
+    console_.present();
     ::poll(waits, count, waiting ? timeoutMillis() : 0);
     signals::drain();
   }
