@@ -163,11 +163,13 @@ class LinuxProcess final : public Process, public Speaker {
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     if (line_.inputDescriptor() >= 0) waits[count++] = {line_.inputDescriptor(), POLLIN, 0};
     // Right after the door has sent something, the sysop's screen waits a
-    // moment (or until a key comes): drawing it at once on a terminal of its
-    // own held back what had just been sent on a pty line, and the caller's
-    // echo with it (a 99th percentile of 1.3 ms, against 0.5 ms with the
-    // moment given; the screen is late by at most a millisecond).
-    if (!waiting) ::poll(waits, count, 1);
+    // moment: drawing it at once on a terminal of its own held back what had
+    // just been sent on a pty line, and the caller's echo with it. A key that
+    // comes meanwhile is taken first, and the screen drawn at the next look.
+    if (!waiting && ::poll(waits, count, 1) > 0) {
+      signals::drain();
+      return;
+    }
     console_.present();
     ::poll(waits, count, waiting ? timeoutMillis() : 0);
     signals::drain();
