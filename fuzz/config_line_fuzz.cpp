@@ -23,23 +23,6 @@ using brondex::session;
 constexpr int kLastLine = 100;
 constexpr std::size_t kMostAsks = 8;
 
-std::vector<std::string> fileLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brondex::resetDoorState();
   sys::markLocation(0);
   session.libConfigPath = fuzzing::writeScratchFile("BRONDEX.TXT", bytes);
-  const std::vector<std::string> lines = fileLines(bytes);
+  const std::vector<std::string> lines = fuzzing::fileLines(bytes);
   for (int pass = 0; pass < 2; ++pass) {
     for (const int n : lineNumbers) {
       try {

@@ -56,6 +56,23 @@ std::string writeScratchFile(std::string_view name, std::string_view bytes) {
   return path;
 }
 
+std::vector<std::string> fileLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
 std::string sampleMessageFile() { return std::string(QUIRDEL_SOURCE_DIR) + "/sample/BRONDEX.TXT"; }
 
 DoorSession::DoorSession(const DoorSetup& setup)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/scripted_machine.h"
 
@@ -20,6 +21,10 @@ const std::string& scratchDirectory();
 
 // Writes the bytes to the named file in the scratch directory; returns its path.
 std::string writeScratchFile(std::string_view name, std::string_view bytes);
+
+// Lines as the door reads them: CR LF, a lone LF or a lone CR ends one. Kept
+// apart from the door's own splitter, so that the targets check it.
+std::vector<std::string> fileLines(std::string_view bytes);
 
 // The sample message file of the source tree.
 std::string sampleMessageFile();

@@ -40,24 +40,6 @@ std::string_view takeLine(std::string_view& rest) {
   return line;
 }
 
-// Lines as the door reads them: CR LF, a lone LF or a lone CR ends one.
-std::vector<std::string> fileLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
-}
-
 std::string readBack(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
@@ -120,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const brondexh::ScoreList loaded = scoreList;
   const std::string first = writeThenLoad(path);
   FUZZ_CHECK(sameList(scoreList, loaded));
-  const std::vector<std::string> given = fileLines(rest);
-  const std::vector<std::string> written = fileLines(first);
+  const std::vector<std::string> given = fuzzing::fileLines(rest);
+  const std::vector<std::string> written = fuzzing::fileLines(first);
   FUZZ_CHECK(written.size() == kFileLines);
   for (int line = 2; line <= kFileLines; ++line) FUZZ_CHECK(written[line - 1] == given[line - 1]);
 
