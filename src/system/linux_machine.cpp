@@ -162,11 +162,12 @@ class LinuxProcess final : public Process, public Speaker {
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     if (line_.inputDescriptor() >= 0) waits[count++] = {line_.inputDescriptor(), POLLIN, 0};
-    // Right after the door has sent something, the sysop's screen waits a
-    // moment: drawing it at once on a terminal of its own held back what had
-    // just been sent on a pty line, and the caller's echo with it. A key that
-    // comes meanwhile is taken first, and the screen drawn at the next look.
-    if (!waiting && ::poll(waits, count, 1) > 0) {
+    // Right after the door has sent something, the sysop's screen (when there
+    // is one to draw) waits a moment: drawing it at once on a terminal of its
+    // own held back what had just been sent on a pty line, and the caller's
+    // echo with it. A key that comes meanwhile is taken first, and the screen
+    // drawn at the next look.
+    if (!waiting && console_.drawing() && ::poll(waits, count, 1) > 0) {
       signals::drain();
       return;
     }
