@@ -7,12 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "brondex/session.h"
-#include "brondex/start_up.h"
-#include "brondex/status_line.h"
-#include "system/clock_text.h"
-#include "system/failure.h"
-
 namespace fuzzing {
 
 void broken(const char* property, const char* file, int line) {
@@ -75,29 +69,10 @@ std::vector<std::string> fileLines(std::string_view bytes) {
 
 std::string sampleMessageFile() { return std::string(QUIRDEL_SOURCE_DIR) + "/sample/BRONDEX.TXT"; }
 
-DoorSession::DoorSession(const DoorSetup& setup)
+DoorSession::DoorSession(const scripted::SessionSetup& setup)
     : machine_(std::make_unique<scripted::ScriptedMachine>()) {
-  using brondex::session;
-  brondex::resetDoorState();
-  sys::markLocation(0);
-  session.programTitle = "Quirdel";
-  session.programVersion = "v2.5";
-  session.programBaseName = "QUIRDEL";
-  brondex::setSessionDefaults();
-  session.libConfigPath = sampleMessageFile();
-  session.errorLogPath = scratchDirectory() + "/BRONDEX.ERR";
-  session.comPort = setup.comPort;
-  session.noModem = setup.comPort == 0 ? 1 : 0;
-  session.ansiEnabled = setup.ansiEnabled;
-  session.colourChoice = setup.colourChoice;
-  session.multitaskerPresent = 1;
-  session.startSeconds = sys::clockToSeconds(machine_->timeOfDay());
-  std::int16_t irq = 0;
-  machine_->open(session.comPort, irq, 0, 0, 0, 0, 0, 0);
-  machine_->setCarrierWatch(session.comPort != 0 ? 1 : 0);
-  brondex::buildStatusLineTemplates();
-  session.secondsLeft = session.secondsAllowed;
-  brondex::drawStatusLine();
+  scripted::startDoorSession(*machine_, setup, sampleMessageFile(),
+                             scratchDirectory() + "/BRONDEX.ERR");
 }
 
 }  // namespace fuzzing

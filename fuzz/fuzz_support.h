@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/door_session.h"
 #include "support/scripted_machine.h"
 
 namespace fuzzing {
@@ -29,18 +30,12 @@ std::vector<std::string> fileLines(std::string_view bytes);
 // The sample message file of the source tree.
 std::string sampleMessageFile();
 
-struct DoorSetup {
-  std::int16_t comPort = 1;
-  std::int16_t ansiEnabled = 1;
-  std::int16_t colourChoice = -1;
-};
-
 // A scripted machine with a door session on it, as the start-up leaves one:
 // defaults, the sample message file, the line open with the carrier watch on
 // for a caller on a port, and the status line drawn.
 class DoorSession {
  public:
-  explicit DoorSession(const DoorSetup& setup);
+  explicit DoorSession(const scripted::SessionSetup& setup);
   scripted::ScriptedMachine& machine() { return *machine_; }
 
  private:

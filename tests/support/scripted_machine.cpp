@@ -171,7 +171,7 @@ void ScriptedMachine::setCarrierWatch(std::int16_t mode) {
 bool ScriptedMachine::carrierGone() const {
   return (carrierDropMicros_ >= 0 && microseconds_ >= carrierDropMicros_) ||
          (carrierDropByBytes_ && sentCount_ >= carrierDropAfterBytes_) ||
-         (carrierDropBySends_ && sendCalls_ >= carrierDropAfterSends_) ||
+         (carrierDropBySends_ && sends_.size() >= carrierDropAfterSends_) ||
          (carrierDropPoll_ != 0 && polls_ >= carrierDropPoll_);
 }
 
@@ -215,10 +215,7 @@ void ScriptedMachine::sendString(std::string_view bytes) {
     sent_.push_back(bytes[i]);
     ++sentCount_;
   }
-  if (sent_.size() > before) {
-    sends_.push_back({now(), sent_.substr(before)});
-    ++sendCalls_;
-  }
+  if (sent_.size() > before) sends_.push_back({now(), sent_.substr(before)});
 }
 
 void ScriptedMachine::purgeReceive() {

@@ -70,7 +70,7 @@ class ScriptedMachine final : public sys::Clock,
   // Polls are the door's looks at the open line (a carrier check, a check
   // for a waiting byte); sends are the sendString calls that had bytes.
   std::size_t polls() const { return polls_; }
-  std::size_t sendCalls() const { return sendCalls_; }
+  std::size_t sendCalls() const { return sends_.size(); }
   // The bytes the door still offered the caller once the carrier was gone,
   // with the carrier watch on (they were lost).
   const std::string& offeredAfterDrop() const { return offeredAfterDrop_; }
@@ -218,7 +218,6 @@ class ScriptedMachine final : public sys::Clock,
   bool carrierDropBySends_ = false;
   std::size_t carrierDropPoll_ = 0;  // 0: no drop at a poll
   std::size_t polls_ = 0;
-  std::size_t sendCalls_ = 0;
   std::string offeredAfterDrop_;
   std::int64_t runLimitMicros_ = -1;
   std::size_t lookLimit_ = 0;  // 0: no limit

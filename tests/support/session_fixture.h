@@ -1,26 +1,15 @@
-// A door session without the game: the record's defaults, the test message
-// file, and a caller on port 1 (or a local session), with the start time set
-// to the machine's clock. For tests of single door operations.
+// A door session without the game, with the test message file, for tests of
+// single door operations.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 
+#include "support/door_session.h"
 #include "support/scripted_machine.h"
 
 namespace scripted {
-
-struct SessionSetup {
-  std::int16_t comPort = 1;
-  std::int16_t ansiEnabled = 1;
-  std::int16_t colourChoice = -1;
-  std::int16_t soundEnabled = 0;
-  std::int16_t soundChoice = -1;
-  std::int32_t secondsAllowed = 3600;
-  std::string callerName = "JOHN SMITH";
-};
 
 class SessionFixture : public ::testing::Test {
  protected:
