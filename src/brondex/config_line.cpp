@@ -21,7 +21,7 @@ std::string configLine(int lineNumber) {
   if (!session.libConfigLines[lineNumber].empty()) return session.libConfigLines[lineNumber];
   const std::vector<std::string> lines =
       text::splitLines(sys::readWholeFile(session.libConfigPath, kMessageFileBytes), lineNumber);
-  if (static_cast<int>(lines.size()) < lineNumber) sys::raise(sys::kErrorInputPastEnd);
+  if (static_cast<int>(lines.size()) < lineNumber) sys::raiseFailure(sys::kErrorInputPastEnd);
   for (int n = 1; n <= lineNumber; ++n) session.libConfigLines[n] = lines[n - 1];
   return session.libConfigLines[lineNumber];
 }

@@ -216,7 +216,7 @@ std::string_view bytesAt(std::string_view bytes, std::size_t first, std::size_t 
 }
 
 unsigned char byteAt(std::string_view bytes, std::size_t position) {
-  if (position > bytes.size()) sys::raise(sys::kErrorIllegalFunctionCall);
+  if (position > bytes.size()) sys::raiseFailure(sys::kErrorIllegalFunctionCall);
   return static_cast<unsigned char>(bytes[position - 1]);
 }
 

@@ -1,7 +1,7 @@
 // The BBS drop file: the caller's name, node, time, port, speed and terminal
-// type, in whichever of the ten known formats the drop file's name selects
+// type, in whichever of the eleven known formats the drop file's name selects
 // (PCBOARD.SYS, AUNTIE.SYS, DOOR.SYS, CALLINFO.BBS, SFDOORS.DAT, USERINFO.DAT,
-// TRIBBS.SYS, CHAIN.TXT, DORINFO?.DEF, JUMPER??.DAT).
+// TRIBBS.SYS, CHAIN.TXT, DORINFO?.DEF, JUMPER??.DAT, DOOR32.SYS).
 #pragma once
 
 #include <string>

@@ -20,7 +20,7 @@ class OneBased {
 
  private:
   static std::size_t checked(int index) {
-    if (index < 1 || index > N) sys::raise(sys::kErrorIndexOutOfRange);
+    if (index < 1 || index > N) sys::raiseFailure(sys::kErrorIndexOutOfRange);
     return static_cast<std::size_t>(index - 1);
   }
   std::array<T, N> slots_{};

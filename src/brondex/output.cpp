@@ -168,8 +168,6 @@ void delaySeconds(double seconds) {
   sys::machine().clock.waitTicks(static_cast<std::int32_t>(text::roundHalfEven(seconds * 18)));
 }
 
-double secondsNow() { return wholeSecondsNow(); }
-
 std::int32_t wholeSecondsNow() { return sys::clockToSeconds(sys::machine().clock.timeOfDay()); }
 
 }  // namespace brondex

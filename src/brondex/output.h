@@ -24,7 +24,6 @@ void setScreenWidth(std::int16_t columns);
 // Waits seconds x 18 timer ticks, rounded.
 void delaySeconds(double seconds);
 // Seconds since midnight by the machine's clock.
-double secondsNow();
 std::int32_t wholeSecondsNow();
 
 // The sysop's screen shows colour: COLOR was given, or no choice was made

@@ -75,7 +75,7 @@ void readDoorConfigFile() {
   if (!lines.empty()) session.dropFilePath = lines[0];
   if (lines.size() > 1) session.bbsName = lines[1];
   if (lines.size() > 2) session.sysopName = lines[2];
-  if (lines.size() < kDoorConfigLines) sys::raise(sys::kErrorInputPastEnd);
+  if (lines.size() < kDoorConfigLines) sys::raiseFailure(sys::kErrorInputPastEnd);
   session.dropFilePath = replacePathPlaceholders(text::upperCase(session.dropFilePath));
 }
 

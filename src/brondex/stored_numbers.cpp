@@ -13,7 +13,7 @@ Integer store(double value) {
   const double rounded = text::roundHalfEven(value);
   if (!(rounded >= std::numeric_limits<Integer>::min() &&
         rounded <= std::numeric_limits<Integer>::max())) {
-    sys::raise(sys::kErrorOverflow);
+    sys::raiseFailure(sys::kErrorOverflow);
   }
   return static_cast<Integer>(rounded);
 }

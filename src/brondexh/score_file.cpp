@@ -121,7 +121,7 @@ void readScoreFile(std::string_view path) {
   const sys::AtLocation here(kLocationLoad);
   const std::vector<std::string> lines =
       text::splitLines(sys::readWholeFile(path, kScoreFileBytes), kFileLines);
-  if (static_cast<int>(lines.size()) < kFileLines) sys::raise(sys::kErrorInputPastEnd);
+  if (static_cast<int>(lines.size()) < kFileLines) sys::raiseFailure(sys::kErrorInputPastEnd);
 
   readHeader(lines[0]);
   scoreList.plainBulletinPath = lines[1];

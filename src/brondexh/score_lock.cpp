@@ -22,7 +22,7 @@ sys::WholeFileLock lockScoreFile(std::string_view scoreFilePath,
   const sys::AtLocation here(kLocationLock);
   std::optional<sys::WholeFileLock> lock =
       sys::WholeFileLock::acquire(scoreLockPath(scoreFilePath), patience);
-  if (!lock) sys::raise(sys::kErrorPermissionDenied);
+  if (!lock) sys::raiseFailure(sys::kErrorPermissionDenied);
   return std::move(*lock);
 }
 

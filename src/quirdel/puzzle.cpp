@@ -59,8 +59,8 @@ void drawPuzzle() {
   const sys::AtLocation here(kLocationDrawPuzzle);
   const std::string records = sys::readWholeFile(puzzleFilePath(), kPuzzleFileBytes);
   const std::size_t count = records.size() / kRecordBytes;
-  if (count == 0) sys::raise(sys::kErrorInputPastEnd);
-  if (count > 32767) sys::raise(sys::kErrorOverflow);
+  if (count == 0) sys::raiseFailure(sys::kErrorInputPastEnd);
+  if (count > 32767) sys::raiseFailure(sys::kErrorOverflow);
   puzzle.puzzleCount = static_cast<std::int16_t>(count);
   // With one record the rule against repeats cannot be met; it then repeats.
   do {

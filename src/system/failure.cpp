@@ -1,5 +1,6 @@
 #include "system/failure.h"
 
+#include <cstdio>
 #include <exception>
 
 namespace sys {
@@ -15,11 +16,13 @@ Failure::Failure(std::int16_t errorNumber, std::int32_t location, std::string_vi
     : errorNumber_(errorNumber), location_(location) {
   detailSize_ = detail.size() < kDetailBytes ? detail.size() : kDetailBytes;
   detail.copy(detail_, detailSize_);
+  std::snprintf(what_, kWhatBytes, "door failure: error %d at location %ld",
+                static_cast<int>(errorNumber), static_cast<long>(location));
 }
 
-void raise(std::int16_t errorNumber) { throw Failure(errorNumber, markedLocation); }
+void raiseFailure(std::int16_t errorNumber) { throw Failure(errorNumber, markedLocation); }
 
-void raise(std::int16_t errorNumber, std::string_view detail) {
+void raiseFailure(std::int16_t errorNumber, std::string_view detail) {
   throw Failure(errorNumber, markedLocation, detail);
 }
 

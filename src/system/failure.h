@@ -17,10 +17,14 @@ inline constexpr std::int16_t kErrorOverflow = 6;
 inline constexpr std::int16_t kErrorOutOfMemory = 7;
 inline constexpr std::int16_t kErrorIndexOutOfRange = 9;
 inline constexpr std::int16_t kErrorFileNotFound = 53;
+inline constexpr std::int16_t kErrorDeviceIo = 57;
 inline constexpr std::int16_t kErrorFileAlreadyExists = 58;
 inline constexpr std::int16_t kErrorDiskFull = 61;
 inline constexpr std::int16_t kErrorInputPastEnd = 62;
 inline constexpr std::int16_t kErrorBadRecordNumber = 63;
+inline constexpr std::int16_t kErrorBadFileName = 64;
+inline constexpr std::int16_t kErrorTooManyFiles = 67;
+inline constexpr std::int16_t kErrorDeviceUnavailable = 68;
 inline constexpr std::int16_t kErrorPermissionDenied = 70;
 inline constexpr std::int16_t kErrorPathFileAccess = 75;
 inline constexpr std::int16_t kErrorPathNotFound = 76;
@@ -28,7 +32,7 @@ inline constexpr std::int16_t kErrorPathNotFound = 76;
 class Failure : public std::exception {
  public:
   Failure(std::int16_t errorNumber, std::int32_t location) noexcept
-      : errorNumber_(errorNumber), location_(location) {}
+      : Failure(errorNumber, location, {}) {}
   // With a sentence for the sysop that says more than the number can ("cannot
   // open /dev/ttyS0 (COM1): Permission denied"); a long one is cut.
   Failure(std::int16_t errorNumber, std::int32_t location, std::string_view detail) noexcept;
@@ -36,15 +40,19 @@ class Failure : public std::exception {
   std::int32_t location() const noexcept { return location_; }
   // "" when the failure has only its number.
   std::string_view detail() const noexcept { return {detail_, detailSize_}; }
-  const char* what() const noexcept override { return "door failure"; }
+  // "door failure: error 53 at location 60100", so that whatever logs an
+  // exception it does not know still keeps both numbers.
+  const char* what() const noexcept override { return what_; }
 
  private:
   static constexpr std::size_t kDetailBytes = 240;
+  static constexpr std::size_t kWhatBytes = 64;
   std::int16_t errorNumber_;
   std::int32_t location_;
   // Held in place, so that copying a failure never allocates.
   char detail_[kDetailBytes] = {};
   std::size_t detailSize_ = 0;
+  char what_[kWhatBytes] = {};
 };
 
 // The location of the statement now running, as the door's operations mark
@@ -52,8 +60,9 @@ class Failure : public std::exception {
 void markLocation(std::int32_t location) noexcept;
 std::int32_t currentLocation() noexcept;
 
-[[noreturn]] void raise(std::int16_t errorNumber);
-[[noreturn]] void raise(std::int16_t errorNumber, std::string_view detail);
+// Throws a Failure at the marked location.
+[[noreturn]] void raiseFailure(std::int16_t errorNumber);
+[[noreturn]] void raiseFailure(std::int16_t errorNumber, std::string_view detail);
 
 // Marks a location for the life of an operation. On a normal return the
 // caller's location comes back; while a failure unwinds, the operation's

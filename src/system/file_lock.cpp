@@ -22,7 +22,7 @@ bool (*lockWaitEnd)() = nullptr;
 constexpr mode_t kLockFileMode = 0660;
 
 [[noreturn]] void raiseErrno(int failure) {
-  raise(static_cast<std::int16_t>(errorNumberForErrno(failure)));
+  raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(failure)));
 }
 
 // Opens the lock file, creating it when missing. A symbolic link in its
@@ -42,7 +42,7 @@ int openLockFile(const std::string& host) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    raise(kErrorPermissionDenied);
+    raiseFailure(kErrorPermissionDenied);
   }
   if (created) {
     (void)::fchmod(fd, kLockFileMode);

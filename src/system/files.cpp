@@ -30,7 +30,7 @@ class Descriptor {
   int fd_;
 };
 
-[[noreturn]] void raiseErrno() { raise(static_cast<std::int16_t>(errorNumberForErrno(errno))); }
+[[noreturn]] void raiseErrno() { raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(errno))); }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ namespace {
 // may not be read raises. A FIFO would block the open, or the read, until
 // some writer came; a device such as /dev/zero never ends.
 [[noreturn]] void refuseNonRegular(mode_t mode) {
-  raise(S_ISDIR(mode) ? kErrorPathFileAccess : kErrorPermissionDenied);
+  raiseFailure(S_ISDIR(mode) ? kErrorPathFileAccess : kErrorPermissionDenied);
 }
 
 // Opens a data file for reading without waiting: O_NONBLOCK makes the open
@@ -214,7 +214,7 @@ bool writeAndFlush(int fd, std::string_view bytes) {
 void requireWritable(const std::string& target, const struct stat& old) {
   if (S_ISDIR(old.st_mode)) return;  // the rename reports it
   if (!S_ISREG(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    raise(kErrorPermissionDenied);
+    raiseFailure(kErrorPermissionDenied);
   }
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     raiseErrno();
@@ -253,7 +253,7 @@ void writeFileAtomically(std::string_view path, std::string_view bytes) {
   }
   if (!done) {
     ::unlink(temporary.c_str());
-    raise(static_cast<std::int16_t>(errorNumberForErrno(failure)));
+    raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(failure)));
   }
 
   // The rename itself reaches the disk with the directory. The file is
@@ -327,19 +327,19 @@ bool createFileIn(int directoryFd, const NewFile& file, bool& created) {
 void createNewDirectory(std::string_view path, const std::vector<NewFile>& files) {
   std::string host(path);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  if (host.empty()) raise(kErrorFileNotFound);
+  if (host.empty()) raiseFailure(kErrorFileNotFound);
   for (const NewFile& file : files) {
     if (file.name.empty() || file.name.find('/') != std::string::npos || file.name == "." ||
         file.name == "..") {
-      raise(kErrorIllegalFunctionCall);
+      raiseFailure(kErrorIllegalFunctionCall);
     }
   }
   struct stat info {};
-  if (::stat(host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) raise(kErrorFileAlreadyExists);
+  if (::stat(host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) raiseFailure(kErrorFileAlreadyExists);
   const bool made = makeDirectories(host);
   Descriptor directory(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) raiseErrno();
-  if (holdsEntries(directory.get())) raise(kErrorFileAlreadyExists);
+  if (holdsEntries(directory.get())) raiseFailure(kErrorFileAlreadyExists);
 
   std::size_t madeFiles = 0;
   for (const NewFile& file : files) {
@@ -354,7 +354,7 @@ void createNewDirectory(std::string_view path, const std::vector<NewFile>& files
       ::unlinkat(directory.get(), files[undone].name.c_str(), 0);
     }
     if (made) ::rmdir(host.c_str());
-    raise(static_cast<std::int16_t>(errorNumberForErrno(failure)));
+    raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(failure)));
   }
   (void)::fsync(directory.get());
 }
@@ -370,12 +370,12 @@ int errorNumberForErrno(int errnoValue) {
     case ENOSPC:
     case EDQUOT: return kErrorDiskFull;
     case EMFILE:
-    case ENFILE: return 67;
-    case ENAMETOOLONG: return 64;
+    case ENFILE: return kErrorTooManyFiles;
+    case ENAMETOOLONG: return kErrorBadFileName;
     case EISDIR: return kErrorPathFileAccess;
     case EEXIST: return kErrorFileAlreadyExists;
     case ENOMEM: return kErrorOutOfMemory;
-    default: return 57;
+    default: return kErrorDeviceIo;
   }
 }
 

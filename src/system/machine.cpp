@@ -12,6 +12,10 @@ Machine& machine() {
   return *current;
 }
 
-void installMachine(Machine* installed) { current = installed; }
+Machine* installMachine(Machine* installed) {
+  Machine* replaced = current;
+  current = installed;
+  return replaced;
+}
 
 }  // namespace sys

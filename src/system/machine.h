@@ -132,8 +132,9 @@ struct Machine {
   Process& process;
 };
 
-// The machine the door runs on; installed once by main or by a test.
+// The machine the door runs on; installed once by main or by a test. A test's
+// machine puts back the one it replaced (returned) when it goes.
 Machine& machine();
-void installMachine(Machine* installed);
+Machine* installMachine(Machine* installed);
 
 }  // namespace sys

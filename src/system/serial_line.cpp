@@ -18,7 +18,6 @@
 namespace sys {
 namespace {
 
-constexpr std::int16_t kErrorDeviceUnavailable = 68;
 constexpr std::int16_t kFirstStandardPort = 1;
 constexpr std::int16_t kLastStandardPort = 4;
 
@@ -133,7 +132,7 @@ std::string serialDevice(std::int16_t port) {
   const char* named = std::getenv(kPortDeviceVariable);
   if (named != nullptr && *named != '\0') return named;
   if (port < kFirstStandardPort || port > kLastStandardPort) {
-    raise(kErrorDeviceUnavailable, "no serial device for COM" + std::to_string(port) +
+    raiseFailure(kErrorDeviceUnavailable, "no serial device for COM" + std::to_string(port) +
                                        " (name one with " + kPortDeviceVariable + ")");
   }
   return "/dev/ttyS" + std::to_string(port - kFirstStandardPort);
@@ -150,12 +149,12 @@ std::unique_ptr<StreamLine> openSerialLine(std::int16_t port, const SerialSettin
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    raise(static_cast<std::int16_t>(errorNumberForErrno(error)),
+    raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(error)),
           "cannot open " + named + ": " + std::strerror(error));
   }
   if (::isatty(fd) == 0) {
     ::close(fd);
-    raise(kErrorDeviceUnavailable, "cannot open " + named + ": not a terminal");
+    raiseFailure(kErrorDeviceUnavailable, "cannot open " + named + ": not a terminal");
   }
   return std::make_unique<SerialLine>(fd, settings, sendStallLimit);
 }

@@ -17,6 +17,18 @@ namespace {
 
 using scripted::SessionSetup;
 
+// A machine made inside another's life (a helper building its own) must not
+// leave the outer test without one.
+TEST(ScriptedMachineTest, PutsBackTheMachineItReplaced) {
+  scripted::ScriptedMachine outer;
+  sys::Machine* outerMachine = &sys::machine();
+  {
+    scripted::ScriptedMachine inner;
+    EXPECT_NE(&sys::machine(), outerMachine);
+  }
+  EXPECT_EQ(&sys::machine(), outerMachine);
+}
+
 // The colour sequences the cases below expect, written out once.
 constexpr char kYellow[] = "\x1b[0;1;33;40m";     // 14 on 0
 constexpr char kLightCyan[] = "\x1b[0;1;36;40m";  // 11 on 0

@@ -143,8 +143,6 @@ std::string statusShown(bool quitAndEnd, int lastShown, int lineCount) {
          where;
 }
 
-// --- pages and the read-to-end rule -----------------------------------------------------------
-
 TEST_F(Pager, TenLinesFillTheirRowsThenThirteenEmptyRowsAndCanBeLeftAtOnceInReadToEndMode) {
   const std::string path = writeFile(numberedLines(10));
   const std::string statusRow = machine.screen().rowText(25);
@@ -262,8 +260,6 @@ TEST_F(Pager, EveryPageStartsAtTheTopLeftOnAVt100TypeTerminalToo) {
   }
   EXPECT_EQ(pagesShown, 7);
 }
-
-// --- the moving keys --------------------------------------------------------------------------
 
 struct MoveCase {
   const char* name;
@@ -433,8 +429,6 @@ TEST_F(Pager, PgDnOnThirtyLinesShowsTheLastSevenAndSixteenEmptyRowsThenEndShowsE
   }
 }
 
-// --- the status line --------------------------------------------------------------------------
-
 TEST_F(Pager, StatusLineByteForByteForAnAnsiCallerEndsInTheCurrentColour) {
   const std::string path = writeFile("x\r\n");
   brondex::setColor(11, 1);
@@ -473,8 +467,6 @@ TEST_F(Pager, StatusLineForAPlainCallerIsSeventyNineColumnsOfText) {
   EXPECT_EQ(sentAfterFirstClear("\x0c"), "x" + blanks(79) + blanks(22 * 80) + kQuitAndEndShown +
                                              kMovesShown + blanks(17) + "Line 1 of 1");
 }
-
-// --- template codes in file lines -------------------------------------------------------------
 
 TEST_F(Pager, ACentredLineWithAColourCodeAndTheCallersNameIsCentredOnItsVisibleWidth) {
   const std::string path = writeFile("@CENTER@@0E@Welcome, @NAME@\r\nNext line\r\n");
@@ -586,8 +578,6 @@ TEST_F(Pager, ClsIsRemovedFromTheLineAndClearsNothingMore) {
   EXPECT_THAT(machine.sent(), Not(HasSubstr("CLS")));
 }
 
-// --- what files hold --------------------------------------------------------------------------
-
 struct LineEndCase {
   const char* name;
   const char* bytes;
@@ -669,8 +659,6 @@ TEST_F(Pager, AMissingFileEndsTheDoorWithMessageTwentyFourNamingIt) {
   EXPECT_THAT(machine.sent(), Not(HasSubstr("Line ")));
 }
 
-// --- slow indexing ----------------------------------------------------------------------------
-
 struct SlowIndexCase {
   const char* name;
   const char* startTime;
@@ -737,8 +725,6 @@ TEST_P(PagerSlowIndex, TellsTheCallerOnlyAfterMoreThanThreeSeconds) {
   EXPECT_EQ(shown[1].status(), statusShown(true, 23, 30));
   EXPECT_TRUE(machine.allKeysTaken());
 }
-
-// --- a burst of keys ---------------------------------------------------------------------------
 
 // 1,000 moves both ways: a deterministic mix of Down, PgDn, Up and PgUp.
 std::string mixedMoves() {

@@ -194,9 +194,15 @@ class FileCodesTest : public ::testing::Test {
   scripted::ScriptedMachine machine_;
 };
 
+// A case may set the BBS's name, the caller's name or the clock (date, time)
+// for its line; nullptr keeps the fixture's.
 struct FileCodeCase {
   const char* line;
   const char* expected;
+  const char* bbsName = nullptr;
+  const char* callerName = nullptr;
+  const char* date = nullptr;
+  const char* time = nullptr;
 };
 
 constexpr FileCodeCase kFileCodeCases[] = {
@@ -213,50 +219,29 @@ constexpr FileCodeCase kFileCodeCases[] = {
     {"@CLS@@CENTER@", "@CLS@@CENTER@"},
     {"e-mail a@b", "e-mail a@b"},
     {"no codes", "no codes"},
+    // An empty value removes the code.
+    {"Hi @NAME@!", "Hi !", nullptr, ""},
+    // The time is hours and minutes, not rounded.
+    {"[@TIME@] [@DATE@]", "[23:59] [12-31-1999]", nullptr, nullptr, "12-31-1999", "23:59:59"},
+    // Later codes act on what earlier ones inserted, not the other way round.
+    {"@BBSNAME@", "ANN LEE's Board on 03-07-1996", "@NAME@'s Board on @DATE@"},
+    {"@BBSNAME@", "@SYSOPNAME@", "@SYSOPNAME@"},
+    // A value holding its own code is inserted once.
+    {"@BBSNAME@ @BBSNAME@", "x@BBSNAME@ x@BBSNAME@", "x@BBSNAME@"},
 };
 
 TEST_F(FileCodesTest, Cases) {
   for (const auto& c : kFileCodeCases) {
     SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.expected);
+    session.bbsName = c.bbsName != nullptr ? c.bbsName : "The Tarnvel BBS";
+    session.callerName = c.callerName != nullptr ? c.callerName : "ANN LEE";
+    machine_.setDateTime(c.date != nullptr ? c.date : "03-07-1996",
+                         c.time != nullptr ? c.time : "09:05:00");
     std::string line = c.line;
     substituteFileCodes(line);
     EXPECT_EQ(line, c.expected);
   }
-}
-
-TEST_F(FileCodesTest, EmptyValueRemovesTheCode) {
-  session.callerName = "";
-  std::string line = "Hi @NAME@!";
-  substituteFileCodes(line);
-  EXPECT_EQ(line, "Hi !");
-}
-
-TEST_F(FileCodesTest, TimeIsHoursAndMinutesWithoutRounding) {
-  machine_.setDateTime("12-31-1999", "23:59:59");
-  std::string line = "[@TIME@] [@DATE@]";
-  substituteFileCodes(line);
-  EXPECT_EQ(line, "[23:59] [12-31-1999]");
-}
-
-TEST_F(FileCodesTest, LaterCodesActOnEarlierInsertions) {
-  session.bbsName = "@NAME@'s Board on @DATE@";
-  std::string line = "@BBSNAME@";
-  substituteFileCodes(line);
-  EXPECT_EQ(line, "ANN LEE's Board on 03-07-1996");
-}
-
-TEST_F(FileCodesTest, EarlierCodesDoNotActOnLaterInsertions) {
-  session.bbsName = "@SYSOPNAME@";
-  std::string line = "@BBSNAME@";
-  substituteFileCodes(line);
-  EXPECT_EQ(line, "@SYSOPNAME@");
-}
-
-TEST_F(FileCodesTest, ValueHoldingItsOwnCodeIsInsertedOnce) {
-  session.bbsName = "x@BBSNAME@";
-  std::string line = "@BBSNAME@ @BBSNAME@";
-  substituteFileCodes(line);
-  EXPECT_EQ(line, "x@BBSNAME@ x@BBSNAME@");
 }
 
 // The pager expands short codes after the case change, so a short code

@@ -167,8 +167,6 @@ class ReadingCaller {
   char plain_ = 'A';
 };
 
-// --- the sound installation ------------------------------------------------------
-
 std::string crLfLinesOf(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
@@ -285,8 +283,6 @@ Files soundInstallation(const DataFile& damaged) {
   return files;
 }
 
-// --- the damage ------------------------------------------------------------------
-
 enum class Damage { kCutShort, kLfLineEnds, kStrayBytes, kLongLine, kHuge, kFifo, kEndless };
 
 struct DamageCase {
@@ -362,8 +358,6 @@ std::string withLongLine(std::string bytes, int number) {
   }
   return bytes;
 }
-
-// --- one call and its judging ------------------------------------------------------
 
 // The error trap's report on the sysop's screen: "Error n in Line l" before
 // two blanks; "" when there is none.

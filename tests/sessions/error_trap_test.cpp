@@ -190,8 +190,6 @@ class ErrorTrap : public DoorFixture {
   PauseWatch pauses{machine};
 };
 
-// --- the description lines ------------------------------------------------------
-
 // The numbers with a description line of their own, as runs in line order.
 struct NumberRun {
   int first;
@@ -218,8 +216,6 @@ TEST(DescriptionLineTest, FiftyFourNumbersTakeLines36To89AndAllOthersLine90) {
   ASSERT_EQ(brondex::descriptionLine(32767), 90);
   ASSERT_EQ(brondex::descriptionLine(-32768), 90);
 }
-
-// --- the report and the log line ---------------------------------------------------
 
 struct ReportCase {
   std::int16_t errorNumber;
@@ -310,8 +306,6 @@ TEST_F(ErrorTrap, LogLivesInTheLibDirectory) {
   EXPECT_THAT(readFile(directory / "lib" / "BRONDEX.ERR"),
               ::testing::StartsWith("QUIRDEL Error 53 in Line 120 on "));
 }
-
-// --- the trap in a whole call ----------------------------------------------------------
 
 // The puzzle file is gone when the first puzzle is drawn: the caller is on
 // the line, sees nothing of the report and gets the ordinary closing screen.
@@ -467,7 +461,7 @@ TEST_P(UnwritableLog, IsReportedOnceAndNotWrittenAndTheDoorEndsInOrder) {
   EXPECT_EQ(expectDoorEnds([] {
               brondex::runTrapped([] {
                 const sys::AtLocation here(4321);
-                sys::raise(sys::kErrorFileNotFound);
+                sys::raiseFailure(sys::kErrorFileNotFound);
               });
             }),
             0);
@@ -487,8 +481,6 @@ TEST_P(UnwritableLog, IsReportedOnceAndNotWrittenAndTheDoorEndsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, UnwritableLog, ::testing::ValuesIn(kUnwritableLogCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// --- C++ failures ---------------------------------------------------------------------
 
 struct CppFailureCase {
   const char* name;
@@ -566,8 +558,6 @@ TEST_F(ErrorTrap, FullDiskIsError61WhereTheWriteWas) {
               ::testing::StartsWith("Error 61 in Line 60777  Description 76\r\n"));
   EXPECT_THAT(errorLog(), ::testing::StartsWith("BRONDEX Error 61 in Line 60777 on "));
 }
-
-// --- the fatal exit ------------------------------------------------------------------------
 
 struct FatalExitCase {
   const char* name;
@@ -658,8 +648,6 @@ TEST_P(FatalExit, ClearedScreenToneBlinkingMessageThreeSecondsThenTheClosingScre
     EXPECT_EQ(errorLog(), c.logged);
   }
 }
-
-// --- a failure while the door ends after a trapped one --------------------------------------
 
 TEST_F(ErrorTrap, FailureWhileEndingAfterATrappedOneEndsTheProgramAtOnce) {
   // Line 27, the first of the closing screen, is empty and so read again each

@@ -131,8 +131,6 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 template <typename Case>
 class StartUpCase : public StartUp, public ::testing::WithParamInterface<Case> {};
 
-// --- failures before the message file can be read --------------------------
-
 struct EarlyFailureCase {
   const char* name;
   bool libSet;            // LIB names a directory
@@ -236,8 +234,6 @@ TEST_F(StartUp, LibInOtherCaseStillFindsTheMessageFile) {
   EXPECT_EQ(session.configLine1Text, "Cryptogram Door");
 }
 
-// --- the DOS version --------------------------------------------------------
-
 struct DosCase {
   const char* name;
   std::int16_t major;
@@ -278,8 +274,6 @@ TEST_P(DosVersion, Below310EndsWithMessage22) {
     EXPECT_FALSE(machine.breakKeysHooked());
   }
 }
-
-// --- failures through the fatal exit ------------------------------------------
 
 struct FatalCase {
   const char* name;
@@ -354,8 +348,6 @@ TEST_F(StartUp, CommandLineValuesStandUntilTheDropFileIsRead) {
   EXPECT_EQ(session.secondsAllowed, 5400);
 }
 
-// --- the door configuration file ----------------------------------------------
-
 struct DoorConfigCase {
   const char* name;
   const char* bytes;
@@ -420,8 +412,6 @@ TEST_F(StartUp, ShortDoorConfigurationFileIsTrappedLoggedAndClosed) {
   EXPECT_THAT(shown, HasSubstr("Returning you to The Test BBS, thanks for playing Cryptogram Door"));
   EXPECT_EQ(machine.exitCode(), 0);
 }
-
-// --- the command line, the environment and the local mode ----------------------
 
 struct CommandCase {
   const char* name;
@@ -587,8 +577,6 @@ TEST_F(StartUp, LinuxDropFilePathWithPlaceholderFindsTheFileWhateverItsCase) {
   EXPECT_EQ(session.dropFilePath, text::upperCase(directory.string()) + "/NODE3/DOOR.SYS");
   EXPECT_EQ(session.callerName, "ANN OTHER");
 }
-
-// --- the first screen ------------------------------------------------------------
 
 TEST_F(StartUp, FirstScreenIsClearedWithTheStatusLineOnRow25) {
   machine.console().consoleWrite("Left on the screen by the BBS\r\n");

@@ -27,10 +27,10 @@ int twoDigits(std::string_view text, std::size_t at) {
 ScriptedMachine::ScriptedMachine() : machine_{*this, console_, *this, *this, *this, *this} {
   console_.quietWaits = &quietWaits_;
   setDateTime("01-15-2026", "10:00:00");
-  sys::installMachine(&machine_);
+  replaced_ = sys::installMachine(&machine_);
 }
 
-ScriptedMachine::~ScriptedMachine() { sys::installMachine(nullptr); }
+ScriptedMachine::~ScriptedMachine() { sys::installMachine(replaced_); }
 
 void ScriptedMachine::setDateTime(std::string_view date, std::string_view timeOfDay) {
   using namespace std::chrono;
@@ -171,7 +171,7 @@ void ScriptedMachine::open(std::int16_t port, std::int16_t&, std::int16_t, std::
     logLine("open " + std::to_string(port) + " failed");
     portOpen_ = false;
     const std::int16_t error = std::exchange(portFailure_, 0);
-    sys::raise(error, portFailureDetail_);
+    sys::raiseFailure(error, portFailureDetail_);
   }
   portOpen_ = port != 0;
   quietWaits_ = 0;  // as on the real machine, opening the line is work, not waiting

@@ -195,6 +195,8 @@ class ScriptedMachine final : public sys::Clock,
   }
 
  private:
+  // The machine installed before this one, put back by the destructor.
+  sys::Machine* replaced_ = nullptr;
   struct ScriptedKey {
     Side side;
     std::string bytes;
