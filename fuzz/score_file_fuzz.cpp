@@ -2,7 +2,8 @@
 // caller's standing, written, read again (the same list must come back, and
 // every line the sysop owns unchanged), then a finished game is merged in,
 // written, and read and written once more: the second file must equal the
-// first byte for byte and read back as the merged list.
+// first byte for byte and read back as the merged list. All of it on bytes
+// in memory: no file is written per input.
 //
 // Input: the caller's name on the first line (a CR in it stands for any line
 // end a drop file read by byte position may hold), the points of the game
@@ -12,8 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +39,6 @@ std::string_view takeLine(std::string_view& rest) {
   return line;
 }
 
-std::string readBack(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 // Everything the file holds; slot 13 and the caller's slot live in memory only.
 bool sameList(const brondexh::ScoreList& a, const brondexh::ScoreList& b) {
   for (int slot = 1; slot <= brondexh::kEntryLines; ++slot) {
@@ -60,12 +52,11 @@ bool sameList(const brondexh::ScoreList& a, const brondexh::ScoreList& b) {
          a.listFooter == b.listFooter;
 }
 
-// Writes the list in memory and reads the file back into memory.
-std::string writeThenLoad(const std::string& path) {
+// The list in memory as the file's bytes, read back into memory.
+std::string writeThenLoad() {
   try {
-    brondexh::writeScoreFile(path);
-    const std::string written = readBack(path);
-    brondexh::loadScoreFile(path);
+    const std::string written = brondexh::scoreListBytes();
+    brondexh::takeScoreFile(written);
     return written;
   } catch (const sys::Failure& failure) {
     std::fprintf(stderr, "error %d at %d\n", failure.errorNumber(), failure.location());
@@ -89,10 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.scoreListLength = 12;
   session.defaultScoreRecord = kEmptyEntry;
   session.callerName = name;
-  const std::string path = fuzzing::writeScratchFile("QUIRDEL.SCR", rest);
-  session.scoreFilePath = path;
   try {
-    brondexh::loadCallerStanding();
+    brondexh::takeScoreFile(rest);
+    brondexh::findCallerStanding();
   } catch (const sys::Failure&) {
     // Too short, or a header number out of range: the door's error trap.
     return 0;
@@ -100,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Written as read: the sysop's lines pass through, the list comes back.
   const brondexh::ScoreList loaded = scoreList;
-  const std::string first = writeThenLoad(path);
+  const std::string first = writeThenLoad();
   FUZZ_CHECK(sameList(scoreList, loaded));
   const std::vector<std::string> given = fuzzing::fileLines(rest);
   const std::vector<std::string> written = fuzzing::fileLines(first);
@@ -129,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const brondexh::ScoreList merged = scoreList;
-  const std::string second = writeThenLoad(path);
+  const std::string second = writeThenLoad();
   FUZZ_CHECK(sameList(scoreList, merged));
-  const std::string third = writeThenLoad(path);
+  const std::string third = writeThenLoad();
   FUZZ_CHECK(third == second);
   return 0;
 }

@@ -172,25 +172,34 @@ struct ReadValues {
   std::vector<std::string> lines;
 };
 
+// What a format's closing rule settles: the record so far, the values only
+// it reads, and the name (some formats carry the node in it).
+struct Closing {
+  DropFileRecord& record;
+  const ReadValues& read;
+  std::string_view name;
+};
+
 // The name lines are the caller's own typing, which the BBS copies as it
 // stands: an ESC or a TAB in it becomes a blank here, before anyone sees it.
-void applyLine(const LineRule& rule, std::string_view line, ReadValues& read) {
+void applyLine(const LineRule& rule, std::string_view line, DropFileRecord& record,
+               ReadValues& read) {
   if (rule.rule == Rule::kWholeLine) {
-    session.callerName = blankControlBytes(line);
+    record.callerName = blankControlBytes(line);
     return;
   }
   if (rule.rule == Rule::kLastName) {
-    session.callerName += ' ';
-    session.callerName += blankControlBytes(line);
+    record.callerName += ' ';
+    record.callerName += blankControlBytes(line);
     return;
   }
   const double value = ruleValue(rule, line);
   switch (rule.field) {
-    case Field::kNodeNumber: session.nodeNumber = storeInt16(value); break;
-    case Field::kSecondsAllowed: session.secondsAllowed = storeInt32(value); break;
-    case Field::kComPort: session.comPort = storeInt16(value); break;
-    case Field::kBaudRate: session.baudRate = storeInt32(value); break;
-    case Field::kAnsiEnabled: session.ansiEnabled = storeInt16(value); break;
+    case Field::kNodeNumber: record.nodeNumber = storeInt16(value); break;
+    case Field::kSecondsAllowed: record.secondsAllowed = storeInt32(value); break;
+    case Field::kComPort: record.comPort = storeInt16(value); break;
+    case Field::kBaudRate: record.baudRate = storeInt32(value); break;
+    case Field::kAnsiEnabled: record.ansiEnabled = storeInt16(value); break;
     case Field::kMarker: read.marker = storeInt16(value); break;
     case Field::kLineHandle: read.lineHandle = storeInt32(value); break;
     case Field::kCallerName: break;
@@ -198,11 +207,12 @@ void applyLine(const LineRule& rule, std::string_view line, ReadValues& read) {
 }
 
 // A file shorter than a listed line leaves that field as it was.
-ReadValues readNumberedLines(std::span<const LineRule> rules, std::string_view bytes) {
+ReadValues readNumberedLines(std::span<const LineRule> rules, std::string_view bytes,
+                             DropFileRecord& record) {
   ReadValues read;
   read.lines = text::splitLines(bytes);
   for (const LineRule& rule : rules) {
-    if (rule.line <= read.lines.size()) applyLine(rule, read.lines[rule.line - 1], read);
+    if (rule.line <= read.lines.size()) applyLine(rule, read.lines[rule.line - 1], record, read);
   }
   return read;
 }
@@ -220,43 +230,43 @@ unsigned char byteAt(std::string_view bytes, std::size_t position) {
   return static_cast<unsigned char>(bytes[position - 1]);
 }
 
-void readPcboardSys(std::string_view bytes) {
+void readPcboardSys(std::string_view bytes, DropFileRecord& record) {
   const std::string_view graphics = bytesAt(bytes, 12, 1);
-  session.ansiEnabled = graphics == "Y" || graphics == "R" ? 1 : 0;
+  record.ansiEnabled = graphics == "Y" || graphics == "R" ? 1 : 0;
   // Five bytes of speed; a local login writes "Local", which reads as 0.
-  session.baudRate = int32Value(bytesAt(bytes, 19, 5));
+  record.baudRate = int32Value(bytesAt(bytes, 19, 5));
   // Blanked first, so that a field padded with NULs loses them with the
   // trailing blanks.
   std::string name = blankControlBytes(bytesAt(bytes, 85, 25));
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  session.callerName = name;
+  record.callerName = name;
   // Minutes allowed as a signed little-endian 16-bit integer.
   const auto minutes = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(byteAt(bytes, 110) | (byteAt(bytes, 111) << 8)));
-  session.secondsAllowed = std::int32_t{minutes} * 60;
+  record.secondsAllowed = std::int32_t{minutes} * 60;
   // The node as a binary byte, where a blank stands for node 1.
   const unsigned char node = byteAt(bytes, 112);
-  session.nodeNumber = static_cast<std::int16_t>(node == ' ' ? 1 : node);
-  session.comPort = int16Value(bytesAt(bytes, 126, 1));
+  record.nodeNumber = static_cast<std::int16_t>(node == ' ' ? 1 : node);
+  record.comPort = int16Value(bytesAt(bytes, 126, 1));
 }
 
-void clearPortWithoutSpeed() {
-  if (session.baudRate == 0) session.comPort = 0;
+void clearPortWithoutSpeed(DropFileRecord& record) {
+  if (record.baudRate == 0) record.comPort = 0;
 }
 
-void closeSpeedOnly(const ReadValues&) { clearPortWithoutSpeed(); }
+void closeSpeedOnly(const Closing& closing) { clearPortWithoutSpeed(closing.record); }
 
 // Door kits on Linux let DOOR.SYS name the line after a local port:
 // COM0:STDIO for a door run on the BBS's stdio, COM0:SOCKETn for a socket.
-void closeDoorSys(const ReadValues& read) {
-  if (read.lines.empty()) return;
-  const std::string_view port = read.lines[0];
+void closeDoorSys(const Closing& closing) {
+  if (closing.read.lines.empty()) return;
+  const std::string_view port = closing.read.lines[0];
   if (port.size() < 5 || port.substr(0, 5) != "COM0:") return;
   const std::string_view line = port.substr(5);
   if (line == "STDIO") {
-    callerLine.choice = {sys::LineKind::kStdio, -1};
+    closing.record.line = {sys::LineKind::kStdio, -1};
   } else if (line.starts_with("SOCKET")) {
-    callerLine.choice = {sys::LineKind::kSocket, int32Value(line.substr(6))};
+    closing.record.line = {sys::LineKind::kSocket, int32Value(line.substr(6))};
   }
 }
 
@@ -264,20 +274,22 @@ void closeDoorSys(const ReadValues& read) {
 // that number, 0 a local session. WWIV on Linux writes 0 with the caller's
 // connected socket on line 2, so 0 is local only when the handle is no
 // connected socket; a line the command line chose (SOCKET:n) is kept.
-void closeDoor32Sys(const ReadValues& read) {
+void closeDoor32Sys(const Closing& closing) {
+  DropFileRecord& record = closing.record;
+  const ReadValues& read = closing.read;
   switch (read.marker) {
     case 2:
-      callerLine.choice = {sys::LineKind::kSocket, read.lineHandle};
+      record.line = {sys::LineKind::kSocket, read.lineHandle};
       break;
     case 1:
-      callerLine.choice = {sys::LineKind::kSerial, -1};
-      session.comPort = storeInt16(read.lineHandle);
+      record.line = {sys::LineKind::kSerial, -1};
+      record.comPort = storeInt16(read.lineHandle);
       break;
     default:
-      session.comPort = 0;
-      if (callerLine.choice.kind == sys::LineKind::kSerial) {
-        callerLine.choice = {sys::LineKind::kSocketIfConnected, read.lineHandle};
-        callerLine.localUnlessConnected = true;
+      record.comPort = 0;
+      if (record.line.kind == sys::LineKind::kSerial) {
+        record.line = {sys::LineKind::kSocketIfConnected, read.lineHandle};
+        record.localUnlessConnected = true;
       }
       break;
   }
@@ -286,32 +298,33 @@ void closeDoor32Sys(const ReadValues& read) {
 // Wildcat!'s CALLINFO.BBS writes a code for the speed rather than the speed.
 constexpr std::int32_t kCallInfoSpeeds[] = {2400, 300, 1200, 9600, 19200};
 
-void closeCallInfoBbs(const ReadValues& read) {
-  if (read.marker == 1) session.comPort = 0;
-  const std::int32_t code = session.baudRate;
-  session.baudRate = code >= 0 && code < std::ssize(kCallInfoSpeeds) ? kCallInfoSpeeds[code] : 0;
+void closeCallInfoBbs(const Closing& closing) {
+  DropFileRecord& record = closing.record;
+  if (closing.read.marker == 1) record.comPort = 0;
+  const std::int32_t code = record.baudRate;
+  record.baudRate = code >= 0 && code < std::ssize(kCallInfoSpeeds) ? kCallInfoSpeeds[code] : 0;
 }
 
 // CHAIN.TXT (WWIV) knows no node; its remote flag decides local operation.
-void closeChainTxt(const ReadValues& read) {
-  session.nodeNumber = 1;
-  if (read.marker == 0) session.comPort = 0;
+void closeChainTxt(const Closing& closing) {
+  closing.record.nodeNumber = 1;
+  if (closing.read.marker == 0) closing.record.comPort = 0;
 }
 
 // DORINFOn.DEF carries its node in its name: the character in front of
 // ".DEF", so DORINFOA.DEF gives node 0.
-void closeDorInfoDef(const ReadValues&) {
-  const std::string& name = session.dropFileName;
-  session.nodeNumber =
-      name.size() >= 5 ? int16Value(std::string_view(name).substr(name.size() - 5, 1)) : 0;
-  clearPortWithoutSpeed();
+void closeDorInfoDef(const Closing& closing) {
+  const std::string_view name = closing.name;
+  closing.record.nodeNumber = name.size() >= 5 ? int16Value(name.substr(name.size() - 5, 1)) : 0;
+  clearPortWithoutSpeed(closing.record);
 }
 
 // JUMPERnn.DAT carries its node in the two characters after JUMPER.
-void closeJumperDat(const ReadValues&) {
-  const std::string_view name = session.dropFileName;
-  session.nodeNumber = name.size() > 6 ? int16Value(name.substr(6, 2)) : 0;
-  if (session.nodeNumber == 0) session.nodeNumber = 1;
+void closeJumperDat(const Closing& closing) {
+  const std::string_view name = closing.name;
+  std::int16_t& node = closing.record.nodeNumber;
+  node = name.size() > 6 ? int16Value(name.substr(6, 2)) : 0;
+  if (node == 0) node = 1;
 }
 
 enum class Match { kEqual, kPattern };
@@ -322,7 +335,7 @@ struct Format {
   Match match;
   Layout layout;
   std::span<const LineRule> lines;
-  void (*close)(const ReadValues& read);
+  void (*close)(const Closing& closing);
 };
 
 // In the order they are tried; the first name that matches decides.
@@ -359,23 +372,48 @@ DropFilePathParts splitDropFilePath(std::string_view path) {
   return {std::string(path.substr(0, nameStart)), std::string(path.substr(nameStart))};
 }
 
+void parseDropFile(std::string_view name, std::string_view bytes, DropFileRecord& record) {
+  const Format* format = formatNamed(name);
+  if (format == nullptr) return;
+  ReadValues read;
+  if (format->layout == Layout::kFixedBytes) {
+    readPcboardSys(bytes, record);
+  } else {
+    read = readNumberedLines(format->lines, bytes, record);
+  }
+  if (format->close != nullptr) format->close({record, read, name});
+}
+
 void readDropFile() {
   requireFile(session.dropFilePath);
   DropFilePathParts parts = splitDropFilePath(session.dropFilePath);
   session.dropFileDir = std::move(parts.dir);
   session.dropFileName = std::move(parts.name);
-  const Format* format = formatNamed(session.dropFileName);
   // Opened even when the name is of no known format, so a file that cannot
   // be read fails alike whatever its name.
   const std::string bytes = sys::readWholeFile(session.dropFilePath, kDropFileBytes);
-  if (format == nullptr) return;
-  ReadValues read;
-  if (format->layout == Layout::kFixedBytes) {
-    readPcboardSys(bytes);
-  } else {
-    read = readNumberedLines(format->lines, bytes);
+  DropFileRecord record{session.callerName,  session.nodeNumber, session.secondsAllowed,
+                        session.comPort,     session.baudRate,   session.ansiEnabled,
+                        callerLine.choice,   callerLine.localUnlessConnected};
+  // What was read before a failure stays in the session, as it always has:
+  // the door ends with it (the port decides whether a carrier is looked for).
+  const auto store = [&record] {
+    session.callerName = std::move(record.callerName);
+    session.nodeNumber = record.nodeNumber;
+    session.secondsAllowed = record.secondsAllowed;
+    session.comPort = record.comPort;
+    session.baudRate = record.baudRate;
+    session.ansiEnabled = record.ansiEnabled;
+    callerLine.choice = record.line;
+    callerLine.localUnlessConnected = record.localUnlessConnected;
+  };
+  try {
+    parseDropFile(session.dropFileName, bytes, record);
+  } catch (...) {
+    store();
+    throw;
   }
-  if (format->close != nullptr) format->close(read);
+  store();
 }
 
 }  // namespace brondex

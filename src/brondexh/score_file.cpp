@@ -51,12 +51,12 @@ std::int16_t entryCountValue(std::string_view text) {
   return static_cast<std::int16_t>(std::clamp(count, 0.0, static_cast<double>(kEntryLines)));
 }
 
-void readHeader(std::string_view header) {
-  scoreList.onePerPlayer = brondex::int16Value(field(header, 1));
-  scoreList.scoreCount = entryCountValue(field(header, 5));
-  scoreList.headerNumber = brondex::int32Value(field(header, 6));
-  scoreList.listNumber = brondex::int32Value(field(header, 7));
-  scoreList.headerText = withoutLeadingBlanks(field(header, kHeaderFields));
+void readHeader(std::string_view header, ScoreList& list) {
+  list.onePerPlayer = brondex::int16Value(field(header, 1));
+  list.scoreCount = entryCountValue(field(header, 5));
+  list.headerNumber = brondex::int32Value(field(header, 6));
+  list.listNumber = brondex::int32Value(field(header, 7));
+  list.headerText = withoutLeadingBlanks(field(header, kHeaderFields));
 }
 
 // A header number: a blank in front when it is not negative, then a comma.
@@ -119,22 +119,34 @@ void loadScoreFile(std::string_view path) {
 
 void readScoreFile(std::string_view path) {
   const sys::AtLocation here(kLocationLoad);
-  const std::vector<std::string> lines =
-      text::splitLines(sys::readWholeFile(path, kScoreFileBytes), kFileLines);
+  takeScoreFile(sys::readWholeFile(path, kScoreFileBytes));
+}
+
+ScoreList parseScoreFile(std::string_view bytes) {
+  const sys::AtLocation here(kLocationLoad);
+  const std::vector<std::string> lines = text::splitLines(bytes, kFileLines);
   if (static_cast<int>(lines.size()) < kFileLines) sys::raiseFailure(sys::kErrorInputPastEnd);
 
-  readHeader(lines[0]);
-  scoreList.plainBulletinPath = lines[1];
-  scoreList.ansiBulletinPath = lines[2];
-  scoreList.previousLeaderLine = lines[3];
-  scoreList.listTitle = lines[4];
-  scoreList.listText = lines[5];
-  scoreList.listHeading = lines[6];
+  ScoreList list;
+  readHeader(lines[0], list);
+  list.plainBulletinPath = lines[1];
+  list.ansiBulletinPath = lines[2];
+  list.previousLeaderLine = lines[3];
+  list.listTitle = lines[4];
+  list.listText = lines[5];
+  list.listHeading = lines[6];
   for (int slot = 1; slot <= kEntryLines; ++slot) {
-    scoreList.scoreLines[slot] = lines[static_cast<std::size_t>(kFirstEntryLine - 2 + slot)];
+    list.scoreLines[slot] = lines[static_cast<std::size_t>(kFirstEntryLine - 2 + slot)];
   }
-  scoreList.listFooter = lines[kFileLines - 1];
-  scoreList.scoreLines[kEntrySlots] = session.defaultScoreRecord;
+  list.listFooter = lines[kFileLines - 1];
+  return list;
+}
+
+void takeScoreFile(std::string_view bytes) {
+  ScoreList list = parseScoreFile(bytes);
+  list.scoreLines[kEntrySlots] = session.defaultScoreRecord;
+  list.playerEntryIndex = scoreList.playerEntryIndex;
+  scoreList = std::move(list);
 }
 
 std::int16_t findScoreEntry(std::string_view name) {
@@ -219,8 +231,7 @@ void sortScoreList() {
   }
 }
 
-void writeScoreFile(std::string_view path) {
-  const sys::AtLocation here(kLocationWrite);
+std::string scoreListBytes() {
   const ScoreList& list = scoreList;
   const std::string_view end = "\r\n";
   std::string file;
@@ -240,7 +251,12 @@ void writeScoreFile(std::string_view path) {
   }
   for (int slot = 1; slot <= kEntryLines; ++slot) file.append(list.scoreLines[slot]).append(end);
   file.append(list.listFooter).append(end);
-  sys::writeFileAtomically(path, file);
+  return file;
+}
+
+void writeScoreFile(std::string_view path) {
+  const sys::AtLocation here(kLocationWrite);
+  sys::writeFileAtomically(path, scoreListBytes());
 }
 
 }  // namespace brondexh

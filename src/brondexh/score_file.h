@@ -48,6 +48,15 @@ void loadScoreFile(std::string_view path);
 // the trap logs.
 void readScoreFile(std::string_view path);
 
+// The list a score file's bytes hold; slot 13 and the caller's slot are left
+// empty. Fewer than 20 lines raise error 62, a header number too big for its
+// field 6, both at location 60500.
+ScoreList parseScoreFile(std::string_view bytes);
+
+// The bytes into scoreList as readScoreFile takes a file's: slot 13 gets the
+// default record, the caller's slot stays as it was.
+void takeScoreFile(std::string_view bytes);
+
 // The first slot 1..13 whose name is exactly this one; 0 when none is.
 std::int16_t findScoreEntry(std::string_view name);
 
@@ -64,6 +73,9 @@ void mergeScore();
 
 // Higher scores first; entries with equal scores keep their order.
 void sortScoreList();
+
+// The bytes writeScoreFile writes for the list in memory.
+std::string scoreListBytes();
 
 // Replaces the file as a whole with the list in memory.
 void writeScoreFile(std::string_view path);

@@ -32,6 +32,11 @@ constexpr int kMessageOfferList = 30;
 void loadCallerStanding() {
   const sys::AtLocation here(kLocationStanding);
   loadScoreFile(session.scoreFilePath);
+  findCallerStanding();
+}
+
+void findCallerStanding() {
+  const sys::AtLocation here(kLocationStanding);
   scoreList.playerEntryIndex = findScoreEntry(nameInScoreFile(session.callerName));
 
   CallerStanding& standing = callerStanding;

@@ -12,6 +12,10 @@ namespace brondexh {
 // played and the entry's carried fields; a new caller starts at 0.
 void loadCallerStanding();
 
+// The same from the list in memory, as loadCallerStanding takes it once the
+// file is read.
+void findCallerStanding();
+
 // After every solved or lost puzzle: records the game, tells the caller the
 // new total, and offers the score list.
 void recordGame();
