@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <filesystem>
 #include <optional>
@@ -315,6 +316,101 @@ TEST_F(ScoreFileTest, AFileShorterThanTwentyLinesGoesToTheTrap) {
     EXPECT_EQ(failure.errorNumber(), sys::kErrorInputPastEnd);
     EXPECT_EQ(failure.location(), 60500);
   }
+}
+
+// The header as read: the count held to the twelve slots there are, the text
+// without its leading blanks.
+struct HeaderCase {
+  const char* header;
+  std::int16_t onePerPlayer;
+  std::int16_t scoreCount;
+  std::int32_t headerNumber;
+  std::int32_t listNumber;
+  const char* headerText;
+};
+
+// Columns: line 1 as written, then onePerPlayer, scoreCount, headerNumber,
+// listNumber and headerText as read.
+const HeaderCase kHeaders[] = {
+    {" 1, 1, 0, 0, 3, 0, 7,Quirdel scores", 1, 3, 0, 7, "Quirdel scores"},
+    {"0,2,9,9,99,-70000,12,   x", 0, 12, -70000, 12, "x"},
+    {"1,1,0,0,-4,5,6,", 1, 0, 5, 6, ""},
+    {"1,1,0,0,2.5,5", 1, 2, 5, 0, ""},
+    {"", 0, 0, 0, 0, ""},
+};
+
+TEST(ParseScoreFileTest, EveryLineInItsPlace) {
+  for (const HeaderCase& c : kHeaders) {
+    SCOPED_TRACE(c.header);
+    ScoreFileLines lines;
+    lines.header = c.header;
+    lines.plainBulletin = "B.BUL";
+    lines.ansiBulletin = "B.ANS";
+    lines.entries = {"9,A", "8,B"};
+    lines.footer = "end";
+    // Every line end the door reads: CR, CR LF, LF, and none on the last.
+    std::string bytes = scoreFileBytes(lines, "\n");
+    bytes.replace(bytes.find("\n"), 1, "\r");
+    bytes.replace(bytes.find("\n"), 1, "\r\n");
+    bytes.pop_back();
+    const ScoreList list = parseScoreFile(bytes);
+    EXPECT_EQ(list.onePerPlayer, c.onePerPlayer);
+    EXPECT_EQ(list.scoreCount, c.scoreCount);
+    EXPECT_EQ(list.headerNumber, c.headerNumber);
+    EXPECT_EQ(list.listNumber, c.listNumber);
+    EXPECT_EQ(list.headerText, c.headerText);
+    EXPECT_EQ(list.plainBulletinPath, "B.BUL");
+    EXPECT_EQ(list.ansiBulletinPath, "B.ANS");
+    EXPECT_EQ(list.previousLeaderLine, lines.previousLeader);
+    EXPECT_EQ(list.listTitle, lines.title);
+    EXPECT_EQ(list.listText, lines.text);
+    EXPECT_EQ(list.listHeading, lines.heading);
+    EXPECT_EQ(list.scoreLines[1], "9,A");
+    EXPECT_EQ(list.scoreLines[2], "8,B");
+    EXPECT_EQ(list.scoreLines[12], kEmptyEntry);
+    EXPECT_EQ(list.scoreLines[13], "");
+    EXPECT_EQ(list.listFooter, "end");
+    EXPECT_EQ(list.playerEntryIndex, 0);
+  }
+}
+
+struct BadScoreFile {
+  std::string bytes;
+  std::int16_t errorNumber;
+};
+
+const BadScoreFile kBadScoreFiles[] = {
+    {"", sys::kErrorInputPastEnd},
+    {std::string(19, '\n'), sys::kErrorInputPastEnd},
+    {"70000" + std::string(20, '\n'), sys::kErrorOverflow},
+    {"1,1,0,0,1,3000000000" + std::string(20, '\n'), sys::kErrorOverflow},
+};
+
+TEST(ParseScoreFileTest, ShortFilesAndOverflowingHeadersFailAtTheLoad) {
+  for (const BadScoreFile& c : kBadScoreFiles) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    sys::markLocation(0);
+    try {
+      parseScoreFile(c.bytes);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const sys::Failure& failure) {
+      EXPECT_EQ(failure.errorNumber(), c.errorNumber);
+      EXPECT_EQ(failure.location(), 60500);
+    }
+  }
+}
+
+// The file taken into memory: slot 13 is the default record, ready for an
+// entry appended before the list is cut, and the caller's slot stays.
+TEST_F(ScoreFileTest, TakingTheFileFillsSlot13AndKeepsTheCallersSlot) {
+  scoreList.playerEntryIndex = 4;
+  session.defaultScoreRecord = "0,DEFAULT";
+  ScoreFileLines lines;
+  lines.entries = {"9,A"};
+  takeScoreFile(scoreFileBytes(lines));
+  EXPECT_EQ(scoreList.scoreLines[1], "9,A");
+  EXPECT_EQ(scoreList.scoreLines[13], "0,DEFAULT");
+  EXPECT_EQ(scoreList.playerEntryIndex, 4);
 }
 
 TEST_F(ScoreFileTest, AMissingScoreFileEndsTheDoorNamingIt) {
