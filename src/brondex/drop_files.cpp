@@ -363,6 +363,17 @@ const Format* formatNamed(std::string_view name) {
   return nullptr;
 }
 
+void storeDropFileFields(DropFileRecord record) {
+  session.callerName = std::move(record.callerName);
+  session.nodeNumber = record.nodeNumber;
+  session.secondsAllowed = record.secondsAllowed;
+  session.comPort = record.comPort;
+  session.baudRate = record.baudRate;
+  session.ansiEnabled = record.ansiEnabled;
+  callerLine.choice = record.line;
+  callerLine.localUnlessConnected = record.localUnlessConnected;
+}
+
 }  // namespace
 
 DropFilePathParts splitDropFilePath(std::string_view path) {
@@ -370,6 +381,12 @@ DropFilePathParts splitDropFilePath(std::string_view path) {
   if (nameStart == std::string_view::npos) nameStart = path.find(':');
   nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
   return {std::string(path.substr(0, nameStart)), std::string(path.substr(nameStart))};
+}
+
+DropFileRecord dropFileFieldsNow() {
+  return {session.callerName, session.nodeNumber, session.secondsAllowed, session.comPort,
+          session.baudRate,   session.ansiEnabled, callerLine.choice,
+          callerLine.localUnlessConnected};
 }
 
 void parseDropFile(std::string_view name, std::string_view bytes, DropFileRecord& record) {
@@ -392,28 +409,16 @@ void readDropFile() {
   // Opened even when the name is of no known format, so a file that cannot
   // be read fails alike whatever its name.
   const std::string bytes = sys::readWholeFile(session.dropFilePath, kDropFileBytes);
-  DropFileRecord record{session.callerName,  session.nodeNumber, session.secondsAllowed,
-                        session.comPort,     session.baudRate,   session.ansiEnabled,
-                        callerLine.choice,   callerLine.localUnlessConnected};
+  DropFileRecord record = dropFileFieldsNow();
   // What was read before a failure stays in the session, as it always has:
   // the door ends with it (the port decides whether a carrier is looked for).
-  const auto store = [&record] {
-    session.callerName = std::move(record.callerName);
-    session.nodeNumber = record.nodeNumber;
-    session.secondsAllowed = record.secondsAllowed;
-    session.comPort = record.comPort;
-    session.baudRate = record.baudRate;
-    session.ansiEnabled = record.ansiEnabled;
-    callerLine.choice = record.line;
-    callerLine.localUnlessConnected = record.localUnlessConnected;
-  };
   try {
     parseDropFile(session.dropFileName, bytes, record);
   } catch (...) {
-    store();
+    storeDropFileFields(std::move(record));
     throw;
   }
-  store();
+  storeDropFileFields(std::move(record));
 }
 
 }  // namespace brondex

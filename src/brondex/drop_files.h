@@ -41,6 +41,10 @@ struct DropFileRecord {
 // marked location; what was read before stays in the record.
 void parseDropFile(std::string_view name, std::string_view bytes, DropFileRecord& record);
 
+// The session's and the caller line's fields that a drop file may set, as
+// they stand.
+DropFileRecord dropFileFieldsNow();
+
 // Reads dropFilePath into the session; a missing file ends the door.
 void readDropFile();
 

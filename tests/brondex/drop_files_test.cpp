@@ -425,39 +425,20 @@ TEST_F(DropFileTest, Door32SysCommTypeZeroAsksForTheHandleIfConnected) {
 // A file that fails part way: what was read before the failure stays, in the
 // record and in the session the door ends with; the rest is untouched.
 struct FailingCase {
-  const char* fixture;
-  const char* dropName;
+  DropCase after;
   std::int16_t errorNumber;
-  std::string_view callerName;
-  std::int32_t secondsAllowed;
-  std::int16_t comPort;
-  std::int32_t baudRate;
-  std::int16_t ansiEnabled;
 };
 
-// Columns: fixture, drop-file name, the error, then what was read before it:
-// callerName, secondsAllowed, comPort, baudRate, ansiEnabled. The node is
-// never reached.
 const FailingCase kFailingCases[] = {
     // The node byte is missing; the port byte comes after it.
-    {"pcboard_sys-111_bytes.bin", "PCBOARD.SYS", sys::kErrorIllegalFunctionCall, "JOHN SMITH",
-     1800, kUntouchedPort, 9600, 1},
+    {{"pcboard_sys-111_bytes.bin", "PCBOARD.SYS", "JOHN SMITH", kUntouchedNode, 1800,
+      kUntouchedPort, 9600, 1},
+     sys::kErrorIllegalFunctionCall},
     // Line 4's node is too big; lines 1 and 2 were read.
-    {"door_sys-node_too_big.txt", "DOOR.SYS", sys::kErrorOverflow, kUntouchedName,
-     kUntouchedSeconds, 2, 38400, kUntouchedAnsi},
+    {{"door_sys-node_too_big.txt", "DOOR.SYS", kUntouchedName, kUntouchedNode, kUntouchedSeconds,
+      2, 38400, kUntouchedAnsi},
+     sys::kErrorOverflow},
 };
-
-// The session's fields that a drop file may set.
-DropFileRecord sessionFields() {
-  DropFileRecord record;
-  record.callerName = session.callerName;
-  record.nodeNumber = session.nodeNumber;
-  record.secondsAllowed = session.secondsAllowed;
-  record.comPort = session.comPort;
-  record.baudRate = session.baudRate;
-  record.ansiEnabled = session.ansiEnabled;
-  return record;
-}
 
 // The error number of the failure `read` raises; 0 when it raises none.
 template <typename Read>
@@ -471,17 +452,17 @@ std::int16_t errorOf(Read&& read) {
 }
 
 TEST_F(DropFileTest, AFailureKeepsWhatWasReadBeforeIt) {
-  for (const FailingCase& c : kFailingCases) {
+  for (const auto& [c, errorNumber] : kFailingCases) {
     SCOPED_TRACE(c.fixture);
     untouchFields();
-    DropFileRecord record = sessionFields();
+    DropFileRecord record = dropFileFieldsNow();
     EXPECT_EQ(errorOf([&] { parseDropFile(c.dropName, fixtureBytes(c.fixture), record); }),
-              c.errorNumber);
+              errorNumber);
     session.dropFilePath = install(c.fixture, c.dropName);
-    EXPECT_EQ(errorOf([] { readDropFile(); }), c.errorNumber);
-    for (const DropFileRecord& after : {record, sessionFields()}) {
+    EXPECT_EQ(errorOf([] { readDropFile(); }), errorNumber);
+    for (const DropFileRecord& after : {record, dropFileFieldsNow()}) {
       EXPECT_EQ(after.callerName, c.callerName);
-      EXPECT_EQ(after.nodeNumber, kUntouchedNode);
+      EXPECT_EQ(after.nodeNumber, c.nodeNumber);
       EXPECT_EQ(after.secondsAllowed, c.secondsAllowed);
       EXPECT_EQ(after.comPort, c.comPort);
       EXPECT_EQ(after.baudRate, c.baudRate);
