@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "support/door_fixture.h"
+#include "system/ansi_console.h"
 #include "system/text_screen.h"
 
 namespace scripted {
@@ -27,17 +28,12 @@ void reportUnknownSequences(std::string_view where, std::string_view bytes,
 
 }  // namespace
 
-void expectSequencesUnderstood(ScriptedMachine& machine) {
-  const int local = machine.console().unknownSequences();
-  if (local != 0) {
+void expectSequencesUnderstood(const ScriptedMachine& machine) {
+  if (const int local = machine.unknownSequences(Side::kLocal); local != 0) {
     reportUnknownSequences("on the sysop's screen", machine.localTranscript(), {}, local);
   }
-  sys::TextScreen screen;
-  sys::AnsiConsole terminal(screen, kCallerTerminal);
-  terminal.write(machine.sent());
-  if (terminal.unknownSequences() != 0) {
-    reportUnknownSequences("sent to the caller", machine.sent(), kCallerTerminal,
-                           terminal.unknownSequences());
+  if (const int caller = machine.unknownSequences(Side::kCaller); caller != 0) {
+    reportUnknownSequences("sent to the caller", machine.sent(), kCallerTerminal, caller);
   }
 }
 

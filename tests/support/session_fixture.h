@@ -8,18 +8,13 @@
 
 #include "support/door_session.h"
 #include "support/scripted_machine.h"
-#include "system/ansi_console.h"
 
 namespace scripted {
-
-// The caller's terminal as the tests model it: an ANSI-BBS terminal, which
-// clears on form feed.
-inline constexpr sys::AnsiConsole::Options kCallerTerminal{.formFeedClears = true};
 
 // Fails the running test when the door wrote an escape sequence on the
 // sysop's screen, or sent one to the caller, that the ANSI console's model
 // does not understand, and shows where the first one ends.
-void expectSequencesUnderstood(ScriptedMachine& machine);
+void expectSequencesUnderstood(const ScriptedMachine& machine);
 
 class SessionFixture : public ::testing::Test {
  protected:
