@@ -6,7 +6,8 @@
 // it, each on a fresh session, and the two must agree: the ANSI caller's
 // bytes less their colour sequences are what the plain caller got (for
 // lines without an ESC of their own), the sysop sees what the colour choice
-// says, and the status row keeps its place.
+// says, the status row keeps its place, and every escape sequence on either
+// side is one the ANSI console understands.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +68,7 @@ Sent emit(const Choices& choices, std::int16_t ansiEnabled, std::string_view lin
   }
   const sys::CursorPosition cursor = machine.screen().cursor();
   FUZZ_CHECK(cursor.row >= 1 && cursor.row <= 25 && cursor.col >= 1 && cursor.col <= 80);
+  if (line.find('\x1b') == std::string_view::npos) fuzzing::checkSequencesUnderstood(machine);
   return {machine.sent().substr(sentMark), machine.localTranscript().substr(localMark)};
 }
 

@@ -69,6 +69,11 @@ std::vector<std::string> fileLines(std::string_view bytes) {
 
 std::string sampleMessageFile() { return std::string(QUIRDEL_SOURCE_DIR) + "/sample/BRONDEX.TXT"; }
 
+void checkSequencesUnderstood(const scripted::ScriptedMachine& machine) {
+  FUZZ_CHECK(machine.unknownSequences(scripted::Side::kLocal) == 0);
+  FUZZ_CHECK(machine.unknownSequences(scripted::Side::kCaller) == 0);
+}
+
 DoorSession::DoorSession(const scripted::SessionSetup& setup)
     : machine_(std::make_unique<scripted::ScriptedMachine>()) {
   scripted::startDoorSession(*machine_, setup, sampleMessageFile(),

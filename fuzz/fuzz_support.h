@@ -30,6 +30,11 @@ std::vector<std::string> fileLines(std::string_view bytes);
 // The sample message file of the source tree.
 std::string sampleMessageFile();
 
+// Stops the run when the door wrote on the sysop's screen, or sent to the
+// caller, an escape sequence that the ANSI console's model does not
+// understand. Only for inputs that hold no ESC of their own.
+void checkSequencesUnderstood(const scripted::ScriptedMachine& machine);
+
 // A scripted machine with a door session on it, as the start-up leaves one:
 // defaults, the sample message file, the line open with the carrier watch on
 // for a caller on a port, and the status line drawn.

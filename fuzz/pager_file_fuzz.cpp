@@ -4,8 +4,9 @@
 // the file, shows pages for the keys and leaves on the Q that always follows.
 // It must not fail, every page it draws must say how many lines the file has
 // as the door counts lines (CR LF, LF or CR ends one, a last line without an
-// end counts, a Ctrl-Z ends the file), and it must leave without ending the
-// door.
+// end counts, a Ctrl-Z ends the file), it must leave without ending the
+// door, and a file without an ESC of its own must give only escape sequences
+// the ANSI console understands.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // status line of the last page, which ends in the line count.
   const std::string shown = machine.sent().substr(mark);
   FUZZ_CHECK(shown.ends_with(" of " + std::to_string(linesIn(file))));
+  if (file.find('\x1b') == std::string_view::npos) fuzzing::checkSequencesUnderstood(machine);
   return 0;
 }

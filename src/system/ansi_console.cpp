@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace sys {
 
@@ -21,10 +23,6 @@ constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kEscape = 27;
 
 constexpr int kTabStop = 8;
-// A runaway sequence must not grow without bound; ANSI.SYS itself kept only
-// a short buffer, and no sequence the door writes comes near this.
-constexpr std::size_t kMaxParameterBytes = 64;
-constexpr int kMaxParameterValue = 9999;
 
 constexpr std::uint8_t kForegroundBits = 0x07;
 constexpr std::uint8_t kBrightBit = 0x08;
@@ -34,50 +32,37 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 // ANSI colour digit -> PC colour index; the inverse of the door's "04261537".
 constexpr std::array<std::uint8_t, 8> kPcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool isParameterByte(std::uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || byte == ';' || byte == '=' || byte == '?';
-}
-
 bool isFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-// The parameter bytes of one sequence: an optional private-mode marker
-// ('=' or '?') in front, then numbers separated by ';', any of them empty.
-struct Sequence {
-  char marker = 0;
-  bool wellFormed = true;
-  std::vector<int> values;  // kMissing where a number was left out
-
-  static constexpr int kMissing = -1;
-
-  explicit Sequence(std::string_view bytes) {
-    if (!bytes.empty() && (bytes.front() == '=' || bytes.front() == '?')) {
-      marker = bytes.front();
-      bytes.remove_prefix(1);
-    }
-    if (bytes.empty()) return;
-    int current = kMissing;
-    for (const char byte : bytes) {
-      if (byte == ';') {
-        values.push_back(current);
-        current = kMissing;
-      } else if (byte >= '0' && byte <= '9') {
-        current = std::min(std::max(current, 0) * 10 + (byte - '0'), kMaxParameterValue);
-      } else {
-        wellFormed = false;
-      }
-    }
-    values.push_back(current);
-  }
-
-  int value(std::size_t index, int fallback) const {
-    if (index >= values.size() || values[index] == kMissing) return fallback;
-    return values[index];
-  }
-  // Counts and coordinates: ANSI.SYS takes a left-out number and 0 alike as 1.
-  int atLeastOne(std::size_t index) const { return std::max(value(index, 1), 1); }
-};
-
 }  // namespace
+
+void CsiParameters::add(std::uint8_t byte) {
+  if (bytes_ == kMaxBytes) return;
+  ++bytes_;
+  if (bytes_ == 1 && (byte == '=' || byte == '?')) {
+    marker_ = static_cast<char>(byte);
+    return;
+  }
+  numbersStarted_ = true;
+  if (byte == ';') {
+    push(current_);
+    current_ = kMissing;
+  } else if (byte >= '0' && byte <= '9') {
+    const int grown = std::max<int>(current_, 0) * 10 + (byte - '0');
+    current_ = static_cast<std::int16_t>(std::min(grown, kMaxValue));
+  } else {
+    wellFormed_ = false;
+  }
+}
+
+void CsiParameters::finish() {
+  if (numbersStarted_) push(current_);
+  numbersStarted_ = false;
+}
+
+void CsiParameters::push(std::int16_t value) {
+  if (count_ < values_.size()) values_[count_++] = value;
+}
 
 AnsiConsole::AnsiConsole(TextScreen& screen, Options options)
     : screen_(screen), options_(options) {}
@@ -96,17 +81,19 @@ void AnsiConsole::write(std::string_view bytes) {
           state_ = State::kSequence;
           params_.clear();
         } else {
+          ++unknownSequences_;
           textByte(byte);
         }
         break;
       case State::kSequence:
-        if (isParameterByte(byte)) {
-          if (params_.size() < kMaxParameterBytes) params_ += static_cast<char>(byte);
+        if (CsiParameters::isParameterByte(byte)) {
+          params_.add(byte);
         } else if (isFinalByte(byte)) {
           state_ = State::kText;
           finishSequence(byte);
         } else {
           // Anything else breaks the sequence off and is shown as usual.
+          ++unknownSequences_;
           state_ = State::kText;
           textByte(byte);
         }
@@ -195,9 +182,161 @@ void AnsiConsole::control(std::uint8_t byte) {
   }
 }
 
+// A handler says whether it understood the parameters.
+struct AnsiConsole::Handler {
+  std::uint8_t finalByte;
+  char marker;
+  bool (AnsiConsole::*run)();
+};
+
 namespace {
 
-std::uint8_t applyRendition(std::uint8_t attr, int code) {
+template <typename Table>
+constexpr bool strictlyIncreasing(const Table& table) {
+  for (std::size_t i = 1; i < std::size(table); ++i) {
+    const auto& before = table[i - 1];
+    const auto& after = table[i];
+    if (before.finalByte > after.finalByte) return false;
+    if (before.finalByte == after.finalByte && before.marker >= after.marker) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const AnsiConsole::Handler* AnsiConsole::findHandler(std::uint8_t finalByte, char marker) {
+  // Columns: the final byte, the private-mode marker (0 for none), the
+  // handler. Sorted by final byte, then marker.
+  static constexpr Handler kHandlers[] = {
+      {'A', 0, &AnsiConsole::cursorUp},
+      {'B', 0, &AnsiConsole::cursorDown},
+      {'C', 0, &AnsiConsole::cursorForward},
+      {'D', 0, &AnsiConsole::cursorBack},
+      {'H', 0, &AnsiConsole::cursorPosition},
+      {'J', 0, &AnsiConsole::eraseInDisplay},
+      {'K', 0, &AnsiConsole::eraseInLine},
+      {'f', 0, &AnsiConsole::cursorPosition},
+      {'h', '=', &AnsiConsole::screenMode},
+      {'l', '=', &AnsiConsole::screenMode},
+      {'m', 0, &AnsiConsole::rendition},
+      {'s', 0, &AnsiConsole::saveCursor},
+      {'u', 0, &AnsiConsole::restoreCursor},
+  };
+  static_assert(strictlyIncreasing(kHandlers),
+                "kHandlers must be sorted by final byte and marker, without repeats");
+  const Handler* found = std::lower_bound(
+      std::begin(kHandlers), std::end(kHandlers), std::pair{finalByte, marker},
+      [](const Handler& handler, const std::pair<std::uint8_t, char>& key) {
+        return std::pair{handler.finalByte, handler.marker} < key;
+      });
+  if (found == std::end(kHandlers) || found->finalByte != finalByte || found->marker != marker) {
+    return nullptr;
+  }
+  return found;
+}
+
+void AnsiConsole::finishSequence(std::uint8_t finalByte) {
+  params_.finish();
+  const Handler* handler =
+      params_.wellFormed() ? findHandler(finalByte, params_.marker()) : nullptr;
+  const bool understood = handler != nullptr && (this->*handler->run)();
+  if (!understood) ++unknownSequences_;
+}
+
+bool AnsiConsole::cursorUp() {
+  const CursorPosition at = screen_.cursor();
+  screen_.setCursor(at.row - params_.atLeastOne(0), at.col);
+  return true;
+}
+
+bool AnsiConsole::cursorDown() {
+  const CursorPosition at = screen_.cursor();
+  screen_.setCursor(at.row + params_.atLeastOne(0), at.col);
+  return true;
+}
+
+bool AnsiConsole::cursorForward() {
+  const CursorPosition at = screen_.cursor();
+  screen_.setCursor(at.row, at.col + params_.atLeastOne(0));
+  return true;
+}
+
+bool AnsiConsole::cursorBack() {
+  const CursorPosition at = screen_.cursor();
+  screen_.setCursor(at.row, at.col - params_.atLeastOne(0));
+  return true;
+}
+
+bool AnsiConsole::cursorPosition() {
+  screen_.setCursor(params_.atLeastOne(0), params_.atLeastOne(1));
+  return true;
+}
+
+void AnsiConsole::blankRow(int row, int fromCol, int toCol) {
+  const std::uint8_t attr = screen_.attribute();
+  for (int col = fromCol; col <= toCol; ++col) screen_.putCell(row, col, ' ', attr);
+}
+
+bool AnsiConsole::eraseInDisplay() {
+  const CursorPosition at = screen_.cursor();
+  const int width = screen_.width();
+  switch (params_.value(0, 0)) {
+    case 0:
+      blankRow(at.row, at.col, width);
+      for (int row = at.row + 1; row <= TextScreen::kRows; ++row) blankRow(row, 1, width);
+      return true;
+    case 1:
+      for (int row = 1; row < at.row; ++row) blankRow(row, 1, width);
+      blankRow(at.row, 1, at.col);
+      return true;
+    case 2:
+      screen_.clearAll();
+      if (options_.clearHomes) screen_.setCursor(1, 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AnsiConsole::eraseInLine() {
+  const CursorPosition at = screen_.cursor();
+  switch (params_.value(0, 0)) {
+    case 0:
+      blankRow(at.row, at.col, screen_.width());
+      return true;
+    case 1:
+      blankRow(at.row, 1, at.col);
+      return true;
+    case 2:
+      blankRow(at.row, 1, screen_.width());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 0 and 1 are the 40-column text modes, 2 and 3 the 80-column ones; the
+// driver sets the mode alike on h and l.
+bool AnsiConsole::screenMode() {
+  switch (params_.value(0, 0)) {
+    case 0:
+    case 1:
+      screen_.setWidth(40);
+      return true;
+    case 2:
+    case 3:
+      screen_.setWidth(80);
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The attribute after one rendition code, or nothing for a code the PC
+// console has no meaning for.
+std::optional<std::uint8_t> applyRendition(std::uint8_t attr, int code) {
   if (code >= 30 && code <= 37) {
     return static_cast<std::uint8_t>((attr & ~kForegroundBits) | kPcColourOfAnsi[code - 30]);
   }
@@ -223,104 +362,38 @@ std::uint8_t applyRendition(std::uint8_t attr, int code) {
     case 25:
       return attr & ~kBlinkBit;
     default:
-      return attr;
+      return std::nullopt;
   }
 }
 
 }  // namespace
 
-void AnsiConsole::finishSequence(std::uint8_t finalByte) {
-  const Sequence sequence(params_);
-  params_.clear();
-  if (!sequence.wellFormed) return;
-
-  TextScreen& screen = screen_;
-  const CursorPosition at = screen.cursor();
-  const int width = screen.width();
-  const std::uint8_t attr = screen.attribute();
-  const auto blankRow = [&](int row, int fromCol, int toCol) {
-    for (int col = fromCol; col <= toCol; ++col) screen.putCell(row, col, ' ', attr);
-  };
-
-  if (sequence.marker == '=') {
-    // Only the screen modes take the '=' marker; 0 and 1 are the 40-column
-    // text modes, 2 and 3 the 80-column ones.
-    if (finalByte != 'h' && finalByte != 'l') return;
-    const int mode = sequence.value(0, 0);
-    if (mode == 0 || mode == 1) screen.setWidth(40);
-    if (mode == 2 || mode == 3) screen.setWidth(80);
-    return;
-  }
-  if (sequence.marker != 0) return;
-
-  switch (finalByte) {
-    case 'A':
-      screen.setCursor(at.row - sequence.atLeastOne(0), at.col);
-      break;
-    case 'B':
-      screen.setCursor(at.row + sequence.atLeastOne(0), at.col);
-      break;
-    case 'C':
-      screen.setCursor(at.row, at.col + sequence.atLeastOne(0));
-      break;
-    case 'D':
-      screen.setCursor(at.row, at.col - sequence.atLeastOne(0));
-      break;
-    case 'H':
-    case 'f':
-      screen.setCursor(sequence.atLeastOne(0), sequence.atLeastOne(1));
-      break;
-    case 'J':
-      switch (sequence.value(0, 0)) {
-        case 0:
-          blankRow(at.row, at.col, width);
-          for (int row = at.row + 1; row <= TextScreen::kRows; ++row) blankRow(row, 1, width);
-          break;
-        case 1:
-          for (int row = 1; row < at.row; ++row) blankRow(row, 1, width);
-          blankRow(at.row, 1, at.col);
-          break;
-        case 2:
-          screen.clearAll();
-          if (options_.clearHomes) screen.setCursor(1, 1);
-          break;
-        default:
-          break;
-      }
-      break;
-    case 'K':
-      switch (sequence.value(0, 0)) {
-        case 0:
-          blankRow(at.row, at.col, width);
-          break;
-        case 1:
-          blankRow(at.row, 1, at.col);
-          break;
-        case 2:
-          blankRow(at.row, 1, width);
-          break;
-        default:
-          break;
-      }
-      break;
-    case 'm': {
-      std::uint8_t next = attr;
-      if (sequence.values.empty()) next = applyRendition(next, 0);
-      for (std::size_t i = 0; i < sequence.values.size(); ++i) {
-        next = applyRendition(next, sequence.value(i, 0));
-      }
-      screen.setAttribute(next);
-      break;
+// Codes apply left to right; one without a meaning is passed over and the
+// rest still apply.
+bool AnsiConsole::rendition() {
+  std::uint8_t next = screen_.attribute();
+  bool understood = true;
+  const std::size_t codes = std::max<std::size_t>(params_.count(), 1);
+  for (std::size_t i = 0; i < codes; ++i) {
+    const std::optional<std::uint8_t> applied = applyRendition(next, params_.value(i, 0));
+    if (applied) {
+      next = *applied;
+    } else {
+      understood = false;
     }
-    case 's':
-      saved_ = at;
-      break;
-    case 'u':
-      screen.setCursor(saved_.row, saved_.col);
-      break;
-    default:
-      break;
   }
+  screen_.setAttribute(next);
+  return understood;
+}
+
+bool AnsiConsole::saveCursor() {
+  saved_ = screen_.cursor();
+  return true;
+}
+
+bool AnsiConsole::restoreCursor() {
+  screen_.setCursor(saved_.row, saved_.col);
+  return true;
 }
 
 }  // namespace sys

@@ -25,6 +25,8 @@ class LocalConsole {
   void consoleWrite(std::string_view bytes);
 
   int bells() const { return ansi_.bells(); }
+  // Sequences written that the ANSI driver's model has no meaning for.
+  int unknownSequences() const { return ansi_.unknownSequences(); }
 
  protected:
   // Sees every write as it reaches the screen; the scripted machine keeps them.

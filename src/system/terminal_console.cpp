@@ -12,8 +12,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "system/cp437.h"
 #include "system/signals.h"
+#include "system/terminal_frame.h"
 
 namespace sys {
 namespace {
@@ -66,7 +66,7 @@ void TerminalConsole::startDrawing() {
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < foregrounds; ++fg) {
         const short curses = static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0));
-        init_pair(static_cast<short>(bg * foregrounds + fg + 1), curses, kCursesColour[bg]);
+        init_pair(colourPairOf(fg, bg, manyColours_), curses, kCursesColour[bg]);
       }
     }
   }
@@ -89,23 +89,7 @@ void TerminalConsole::restore() {
 // it showed last (a start-up failure's message, the closing screen, "Carrier
 // Lost!") is written below the sysop's prompt so that it can be read.
 void TerminalConsole::leaveScreenText(const TextScreen& model) const {
-  int lastRow = 0;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;
-  }
-  std::string text;
-  for (int row = 1; row <= lastRow; ++row) {
-    std::string bytes = model.rowText(row);
-    bytes.erase(bytes.find_last_not_of(' ') + 1);
-    for (char byte : bytes) {
-      if (utf8_) {
-        appendCp437AsUtf8(text, static_cast<std::uint8_t>(byte));
-      } else {
-        text.push_back(byte >= 32 && byte < 127 ? byte : '?');
-      }
-    }
-    text.push_back('\n');
-  }
+  const std::string text = textLeftAtExit(model, utf8_);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
@@ -141,35 +125,22 @@ void TerminalConsole::present() {
 }
 
 void TerminalConsole::drawAll() {
-  const TextScreen& model = screen();
-  const int foregrounds = manyColours_ ? 16 : 8;
+  const TerminalFrame frame =
+      frameOf(screen(), {.utf8 = utf8_, .colours = has_colors() != 0, .manyColours = manyColours_});
   for (int row = 1; row <= TextScreen::kRows; ++row) {
-    // In 40-column mode the right half of the terminal is blank.
     for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
-      const Cell& cell = col <= model.width() ? model.cell(row, col) : Cell{' ', 0x07};
-      const int fg = cell.attr & 0x0F;
-      const int bg = (cell.attr >> 4) & 0x07;
+      const DrawnCell& cell = frame.at(row, col);
       attr_t attributes = A_NORMAL;
-      if (cell.attr & 0x80) attributes |= A_BLINK;
-      if (!manyColours_ && fg >= 8) attributes |= A_BOLD;
-      const short pair = has_colors() ? static_cast<short>(bg * foregrounds + (fg % foregrounds) + 1) : 0;
-      wchar_t glyph[2] = {L' ', L'\0'};
-      const char32_t point = cp437ToUnicode(cell.ch);
-      if (utf8_ && point >= 32) {
-        glyph[0] = static_cast<wchar_t>(point);
-      } else if (cell.ch >= 32 && cell.ch < 127) {
-        glyph[0] = static_cast<wchar_t>(cell.ch);
-      } else if (cell.ch != 0 && cell.ch != 255) {
-        glyph[0] = L'?';
-      }
+      if (cell.blink) attributes |= A_BLINK;
+      if (cell.bold) attributes |= A_BOLD;
+      const wchar_t glyph[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
       cchar_t shown{};
-      setcchar(&shown, glyph, attributes, pair, nullptr);
+      setcchar(&shown, glyph, attributes, cell.colourPair, nullptr);
       mvadd_wch(row - 1, col - 1, &shown);
     }
   }
-  const CursorPosition cursor = model.cursor();
-  move(cursor.row - 1, cursor.col - 1);
-  curs_set(model.cursorVisible() ? 1 : 0);
+  move(frame.cursor.row - 1, frame.cursor.col - 1);
+  curs_set(frame.cursorVisible ? 1 : 0);
   refresh();
 }
 

@@ -11,6 +11,7 @@
 #include "brondex/session.h"
 #include "quirdel/game.h"
 #include "quirdel/puzzle.h"
+#include "support/session_fixture.h"
 #include "system/ansi_console.h"
 #include "system/failure.h"
 
@@ -50,6 +51,7 @@ DoorFixture::DoorFixture() : directory(makeScratchDirectory()) {
 }
 
 DoorFixture::~DoorFixture() {
+  expectSequencesUnderstood(machine);
   std::filesystem::current_path(previousDirectory_);
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
@@ -100,7 +102,7 @@ std::int16_t DoorFixture::runCall() {
 
 std::string DoorFixture::decodedScreen(std::string_view bytes) {
   sys::TextScreen screen;
-  sys::AnsiConsole terminal(screen, sys::AnsiConsole::Options{.formFeedClears = true});
+  sys::AnsiConsole terminal(screen, kCallerTerminal);
   terminal.write(bytes);
   return screen.dump();
 }

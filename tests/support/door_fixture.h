@@ -25,6 +25,7 @@ struct DoorSysCaller {
 class DoorFixture : public ::testing::Test {
  protected:
   DoorFixture();
+  // Every whole-call test also checks what reached the sysop's screen.
   ~DoorFixture() override;
 
   void writeFile(std::string_view name, std::string_view bytes);

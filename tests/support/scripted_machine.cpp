@@ -32,6 +32,14 @@ ScriptedMachine::ScriptedMachine() : machine_{*this, console_, *this, *this, *th
 
 ScriptedMachine::~ScriptedMachine() { sys::installMachine(replaced_); }
 
+int ScriptedMachine::unknownSequences(Side side) const {
+  if (side == Side::kLocal) return console_.unknownSequences();
+  sys::TextScreen screen;
+  sys::AnsiConsole terminal(screen, kCallerTerminal);
+  terminal.write(sent_);
+  return terminal.unknownSequences();
+}
+
 void ScriptedMachine::setDateTime(std::string_view date, std::string_view timeOfDay) {
   using namespace std::chrono;
   const year_month_day calendarDay{year{std::stoi(std::string(date.substr(6, 4)))},

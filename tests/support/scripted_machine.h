@@ -16,11 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "system/ansi_console.h"
 #include "system/machine.h"
 
 namespace scripted {
 
 enum class Side { kLocal, kCaller };
+
+// The caller's terminal as the tests model it: an ANSI-BBS terminal, which
+// clears on form feed.
+inline constexpr sys::AnsiConsole::Options kCallerTerminal{.formFeedClears = true};
 
 // Thrown when a run passes the limits set with limitRun: a door that would
 // wait or poll for ever then fails its test instead of hanging it. It is no
@@ -98,6 +103,10 @@ class ScriptedMachine final : public sys::Clock,
   // when the door fixed its exit code (just before it clears the screen).
   const std::string& localTranscript() const { return console_.transcript; }
   const sys::TextScreen& screenAtExit() const { return screenAtExit_; }
+  // Escape sequences that the ANSI console's model has no meaning for: those
+  // written on the sysop's screen, or those sent to the caller as the
+  // caller's terminal reads them.
+  int unknownSequences(Side side) const;
   double exitAt() const { return exitAt_; }
 
   void setEnvironment(std::string_view name, std::string_view value);

@@ -11,9 +11,16 @@
 
 namespace scripted {
 
+// Fails the running test when the door wrote an escape sequence on the
+// sysop's screen, or sent one to the caller, that the ANSI console's model
+// does not understand, and shows where the first one ends.
+void expectSequencesUnderstood(const ScriptedMachine& machine);
+
 class SessionFixture : public ::testing::Test {
  protected:
   SessionFixture();
+  // Every session test also checks what reached the sysop's screen.
+  ~SessionFixture() override;
   // Resets the record and applies the setup; the line is opened as the
   // start-up opens it, with the carrier watch on for a caller on a port.
   void startSession(const SessionSetup& setup = {});

@@ -219,6 +219,7 @@ TEST(AnsiConsole, ColourSequencesSetTheAttribute) {
       {"\x1b[1;0m", 0x07, 0x07},  // applied left to right
       {"\x1b[0;1m", 0x1E, 0x0F},
       {"\x1b[4m", 0x1E, 0x1E},
+      {"\x1b[1;4;33m", 0x07, 0x0E},  // a code without a meaning is passed over
       {"\x1b[38;39;48m", 0x1E, 0x1E},
   };
   for (const Case& k : kCases) {
@@ -291,6 +292,7 @@ TEST(AnsiConsole, CursorSequencesMoveWithinTheScreen) {
       c.screen.setCursor(10, 10);
       feed(c.ansi, k.bytes, split);
       EXPECT_EQ(c.screen.cursor(), k.expected) << k.bytes.substr(1) << ", " << feedingName(split);
+      EXPECT_EQ(c.ansi.unknownSequences(), 0) << k.bytes.substr(1);
     }
   }
 }
@@ -340,6 +342,7 @@ TEST(AnsiConsole, EraseSequencesBlankInTheCurrentAttribute) {
       EXPECT_EQ(c.screen.rowText(3).back(), k.row3Last) << name;
       EXPECT_EQ(c.screen.cursor(), k.cursor) << name;
       EXPECT_EQ(c.screen.cell(3, 5), (Cell{' ', 0x4F})) << name;
+      EXPECT_EQ(c.ansi.unknownSequences(), 0) << name;
     }
   }
 }
@@ -407,6 +410,62 @@ TEST(AnsiConsole, OtherSequencesAreConsumedAndIgnored) {
       EXPECT_EQ(c.screen.cursor(), (CursorPosition{9, 9})) << name;
       EXPECT_EQ(c.screen.attribute(), 0x1E) << name;
       EXPECT_EQ(c.screen.width(), 80) << name;
+      EXPECT_EQ(c.ansi.unknownSequences(), 1) << name;
+    }
+  }
+}
+
+TEST(AnsiConsole, CountsTheSequencesItDoesNotUnderstand) {
+  struct Case {
+    std::string_view bytes;
+    int unknown;
+  };
+  static constexpr Case kCases[] = {
+      {"\x1b[0;1;33;44m\x1b[2J\x1b[5;10H\x1b[K\x1b[1J\x1b[s\x1b[3A\x1b[u\x1b[=3h\x1b[=1l", 0},
+      {"plain text\r\n\a\t\b", 0},
+      {"\x1b[4m", 1},
+      {"\x1b[1;4;33m", 1},
+      {"\x1b[38;39;48m", 1},
+      {"\x1b[6n", 1},
+      {"\x1b[?25l", 1},
+      {"\x1b[=7h", 1},
+      {"\x1b[=1m", 1},
+      {"\x1b[1=2m", 1},
+      {"\x1b[99J", 1},
+      {"\x1b[5K", 1},
+      {"\x1b" "A", 1},
+      {"\x1b\x1b[1m", 1},
+      {"ab\x1b[3\rX", 1},
+      {"\x1b[1 m", 1},
+      {"\x1b[6n\x1b[1m\x1b[?7h\x1b[H", 2},
+  };
+  for (const Case& k : kCases) {
+    for (const bool split : kFeedings) {
+      Console c;
+      feed(c.ansi, k.bytes, split);
+      EXPECT_EQ(c.ansi.unknownSequences(), k.unknown) << k.bytes << ", " << feedingName(split);
+    }
+  }
+}
+
+TEST(AnsiConsole, ParameterBytesPastTheBufferAreDropped) {
+  struct Case {
+    std::string bytes;
+    std::uint8_t expected;
+  };
+  // From light grey: left-out numbers reset, and only the first 64
+  // parameter bytes count, so that "15" is read as 1.
+  const Case kCases[] = {
+      {"\x1b[" + std::string(63, ';') + "15m", 0x0F},
+      {"\x1b[" + std::string(64, ';') + "1m", 0x07},
+      {"\x1b[" + std::string(500, ';') + "m", 0x07},
+  };
+  for (const Case& k : kCases) {
+    for (const bool split : kFeedings) {
+      Console c;
+      c.screen.setAttribute(0x1E);
+      feed(c.ansi, k.bytes + "#", split);
+      EXPECT_EQ(c.screen.cell(1, 1), (Cell{'#', k.expected})) << k.bytes.size() << " bytes";
     }
   }
 }

@@ -1,0 +1,68 @@
+#include "system/terminal_frame.h"
+
+#include "system/cp437.h"
+
+namespace sys {
+namespace {
+
+constexpr std::uint8_t kBlinkBit = 0x80;
+constexpr int kBrightForeground = 8;
+
+// Bytes 0 and 255 are blanks on the PC screen; other controls have glyphs
+// that only a Unicode terminal can show.
+char32_t glyphOf(std::uint8_t byte, bool utf8) {
+  const char32_t point = cp437ToUnicode(byte);
+  if (utf8 && point >= 32) return point;
+  if (byte >= 32 && byte < 127) return byte;
+  if (byte != 0 && byte != 255) return U'?';
+  return U' ';
+}
+
+}  // namespace
+
+std::int16_t colourPairOf(int pcForeground, int pcBackground, bool manyColours) {
+  const int foregrounds = manyColours ? 16 : 8;
+  return static_cast<std::int16_t>(pcBackground * foregrounds + pcForeground % foregrounds + 1);
+}
+
+TerminalFrame frameOf(const TextScreen& model, const TerminalAbilities& abilities) {
+  TerminalFrame frame;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
+      const Cell cell = col <= model.width() ? model.cell(row, col) : Cell{' ', 0x07};
+      const int fg = cell.attr & 0x0F;
+      const int bg = (cell.attr >> 4) & 0x07;
+      DrawnCell& drawn = frame.cells[row - 1][col - 1];
+      drawn.glyph = glyphOf(cell.ch, abilities.utf8);
+      drawn.colourPair = abilities.colours ? colourPairOf(fg, bg, abilities.manyColours) : 0;
+      drawn.bold = !abilities.manyColours && fg >= kBrightForeground;
+      drawn.blink = (cell.attr & kBlinkBit) != 0;
+    }
+  }
+  frame.cursor = model.cursor();
+  frame.cursorVisible = model.cursorVisible();
+  return frame;
+}
+
+std::string textLeftAtExit(const TextScreen& model, bool utf8) {
+  int lastRow = 0;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;
+  }
+  std::string text;
+  for (int row = 1; row <= lastRow; ++row) {
+    std::string bytes = model.rowText(row);
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    for (const char byte : bytes) {
+      if (utf8) {
+        appendCp437AsUtf8(text, static_cast<std::uint8_t>(byte));
+      } else {
+        text.push_back(byte >= 32 && byte < 127 ? byte : '?');
+      }
+    }
+    text.push_back('\n');
+  }
+  return text;
+}
+
+}  // namespace sys
