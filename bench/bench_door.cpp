@@ -39,9 +39,7 @@ BenchDoor::BenchDoor() : directory_(makeScratchDirectory()) {
   fs::copy(QUIRDEL_SAMPLE_DIR, directory_, fs::copy_options::recursive);
   fs::current_path(directory_);
   writeFile("DOOR.SYS", kAnsiCallerDoorSys);
-  brondex::resetDoorState();
-  quirdel::puzzle = quirdel::PuzzleState{};
-  sys::markLocation(0);
+  quirdel::startFreshCall();
   installMachine();
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "brondex/caller_line.h"
 #include "brondex/drop_files.h"
 #include "brondex/session.h"
 #include "fuzz_support.h"
@@ -82,9 +81,7 @@ void checkRecord() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static scripted::ScriptedMachine machine;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  brondex::resetDoorState();
-  brondex::callerLine = {};
-  sys::markLocation(0);
+  brondex::startFreshCall();
   session.nodeNumber = kUntouchedNode;
   session.comPort = kUntouchedPort;
   session.dropFilePath = fuzzing::writeScratchFile(kDropFileName, bytes);

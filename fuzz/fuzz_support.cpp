@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "brondex/session.h"
+
 namespace fuzzing {
 
 void broken(const char* property, const char* file, int line) {
@@ -71,6 +73,7 @@ std::string sampleMessageFile() { return std::string(QUIRDEL_SOURCE_DIR) + "/sam
 
 DoorSession::DoorSession(const scripted::SessionSetup& setup)
     : machine_(std::make_unique<scripted::ScriptedMachine>()) {
+  brondex::startFreshCall();
   scripted::startDoorSession(*machine_, setup, sampleMessageFile(),
                              scratchDirectory() + "/BRONDEX.ERR");
 }

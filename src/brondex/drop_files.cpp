@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "brondex/call_state.h"
 #include "brondex/caller_line.h"
 #include "brondex/error_trap.h"
 #include "brondex/names.h"
@@ -254,9 +255,9 @@ void closeDoorSys(const ReadValues& read) {
   if (port.size() < 5 || port.substr(0, 5) != "COM0:") return;
   const std::string_view line = port.substr(5);
   if (line == "STDIO") {
-    callerLine.choice = {sys::LineKind::kStdio, -1};
+    callState.callerLine.choice = {sys::LineKind::kStdio, -1};
   } else if (line.starts_with("SOCKET")) {
-    callerLine.choice = {sys::LineKind::kSocket, int32Value(line.substr(6))};
+    callState.callerLine.choice = {sys::LineKind::kSocket, int32Value(line.substr(6))};
   }
 }
 
@@ -267,17 +268,17 @@ void closeDoorSys(const ReadValues& read) {
 void closeDoor32Sys(const ReadValues& read) {
   switch (read.marker) {
     case 2:
-      callerLine.choice = {sys::LineKind::kSocket, read.lineHandle};
+      callState.callerLine.choice = {sys::LineKind::kSocket, read.lineHandle};
       break;
     case 1:
-      callerLine.choice = {sys::LineKind::kSerial, -1};
+      callState.callerLine.choice = {sys::LineKind::kSerial, -1};
       session.comPort = storeInt16(read.lineHandle);
       break;
     default:
       session.comPort = 0;
-      if (callerLine.choice.kind == sys::LineKind::kSerial) {
-        callerLine.choice = {sys::LineKind::kSocketIfConnected, read.lineHandle};
-        callerLine.localUnlessConnected = true;
+      if (callState.callerLine.choice.kind == sys::LineKind::kSerial) {
+        callState.callerLine.choice = {sys::LineKind::kSocketIfConnected, read.lineHandle};
+        callState.callerLine.localUnlessConnected = true;
       }
       break;
   }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "brondexh/score_state.h"
+
 namespace brondexh {
 
 // Message lines of BRONDEX.TXT that the layout uses.
@@ -25,8 +27,8 @@ inline constexpr int kNumberTemplateLine = 33;
 inline constexpr int kPreviousLeaderTemplateLine = 35;
 
 // The date line, the number line and the previous leader from their
-// templates, each centred on the screen width once.
-void prepareListTexts();
+// templates for this list, each centred on the screen width once.
+ListTexts prepareListTexts(const ScoreList& list);
 
 // One row of the list in its three coloured pieces.
 struct ListRow {
@@ -34,6 +36,6 @@ struct ListRow {
   std::string name;         // as stored, its control bytes blanked; still data
   std::string scoreColumn;  // the padding blanks and the score
 };
-ListRow listRow(int slot);
+ListRow listRow(const ScoreList& list, int slot);
 
 }  // namespace brondexh

@@ -1,5 +1,5 @@
 // What the score keeper holds between its operations: the score file as last
-// read, the caller's standing in it, and the list texts as last prepared.
+// read or stored, and the caller's standing in it.
 #pragma once
 
 #include <cstdint>
@@ -61,11 +61,18 @@ struct ListTexts {
   std::string previousLeaderText;
 };
 
-extern ScoreList scoreList;
-extern CallerStanding callerStanding;
-extern ListTexts listTexts;
+// What the score keeper holds for the call: the list as last read or stored,
+// and the caller's standing in it.
+struct ScoreKeeperState {
+  ScoreList list;
+  CallerStanding standing;
+};
 
-// Everything back as at program load.
-void resetScoreKeeper();
+// The one instance.
+extern ScoreKeeperState scoreKeeper;
+
+// The door library's startFreshCall, and the score keeper's state back as at
+// program load.
+void startFreshCall();
 
 }  // namespace brondexh

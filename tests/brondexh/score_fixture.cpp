@@ -43,7 +43,6 @@ ScoreKeeperTest::ScoreKeeperTest() {
 
 void ScoreKeeperTest::startScoreSession(const scripted::SessionSetup& setup) {
   startSession(setup);
-  resetScoreKeeper();
   useMessageFile();
   session.scoreOrder = 1;
   session.scoreFilePath = scorePath.string();

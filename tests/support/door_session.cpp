@@ -11,8 +11,6 @@ namespace scripted {
 void startDoorSession(ScriptedMachine& machine, const SessionSetup& setup,
                       const std::string& messageFile, const std::string& errorLogPath) {
   using brondex::session;
-  brondex::resetDoorState();
-  sys::markLocation(0);
   session.programTitle = "Quirdel";
   session.programVersion = "v2.5";
   session.programBaseName = "QUIRDEL";
