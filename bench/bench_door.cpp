@@ -9,9 +9,8 @@
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "brondexh/score_keeper.h"
+#include "quirdel/game.h"
 #include "quirdel/identity.h"
-#include "quirdel/puzzle.h"
-#include "system/failure.h"
 
 namespace bench {
 namespace {

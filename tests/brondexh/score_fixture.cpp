@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "brondex/session.h"
-#include "brondexh/score_state.h"
 #include "text/lines.h"
 
 namespace brondexh {

@@ -16,12 +16,8 @@
 #include <string>
 
 #include "brondex/door_ended.h"
-#include "brondex/error_trap.h"
-#include "brondex/pager.h"
 #include "brondex/session.h"
-#include "brondexh/score_state.h"
 #include "quirdel/game.h"
-#include "quirdel/puzzle.h"
 #include "support/scripted_machine.h"
 #include "system/failure.h"
 

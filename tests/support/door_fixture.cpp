@@ -12,7 +12,6 @@
 #include "quirdel/game.h"
 #include "quirdel/puzzle.h"
 #include "system/ansi_console.h"
-#include "system/failure.h"
 
 namespace scripted {
 namespace {

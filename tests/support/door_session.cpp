@@ -4,7 +4,6 @@
 #include "brondex/start_up.h"
 #include "brondex/status_line.h"
 #include "system/clock_text.h"
-#include "system/failure.h"
 
 namespace scripted {
 
