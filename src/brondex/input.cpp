@@ -1,8 +1,8 @@
 #include "brondex/input.h"
 
+#include "brondex/call_state.h"
 #include "brondex/config_line.h"
 #include "brondex/output.h"
-#include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "brondex/text_shaping.h"
 #include "brondex/watchdog.h"

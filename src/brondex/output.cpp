@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "brondex/colour_codes.h"
 #include "brondex/call_state.h"
+#include "brondex/colour_codes.h"
 #include "brondex/session.h"
 #include "brondex/status_line.h"
 #include "brondex/template_codes.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "brondex/call_state.h"
 #include "brondex/config_line.h"
 #include "brondex/door_ended.h"
 #include "brondex/hang_up.h"
 #include "brondex/output.h"
-#include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "brondex/status_line.h"
 #include "brondex/template_codes.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "brondex/call_state.h"
 #include "brondex/colour_codes.h"
 #include "brondex/config_line.h"
 #include "brondex/input.h"
 #include "brondex/output.h"
-#include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "brondex/template_codes.h"
 #include "brondexh/list_layout.h"
