@@ -26,6 +26,13 @@ inline constexpr int kDateTemplateLine = 32;
 inline constexpr int kNumberTemplateLine = 33;
 inline constexpr int kPreviousLeaderTemplateLine = 35;
 
+// Texts built from message-file templates for the screen and the bulletins.
+struct ListTexts {
+  std::string dateLine;
+  std::string numberLine;
+  std::string previousLeaderText;
+};
+
 // The date line, the number line and the previous leader from their
 // templates for this list, each centred on the screen width once.
 ListTexts prepareListTexts(const ScoreList& list);

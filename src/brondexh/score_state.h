@@ -54,13 +54,6 @@ struct CallerStanding {
   std::int16_t recordedGames = 0;
 };
 
-// Texts built from message-file templates for the screen and the bulletins.
-struct ListTexts {
-  std::string dateLine;
-  std::string numberLine;
-  std::string previousLeaderText;
-};
-
 // What the score keeper holds for the call: the list as last read or stored,
 // and the caller's standing in it.
 struct ScoreKeeperState {
