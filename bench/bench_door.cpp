@@ -9,9 +9,8 @@
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "brondexh/score_keeper.h"
+#include "quirdel/game.h"
 #include "quirdel/identity.h"
-#include "quirdel/puzzle.h"
-#include "system/failure.h"
 
 namespace bench {
 namespace {
@@ -39,9 +38,7 @@ BenchDoor::BenchDoor() : directory_(makeScratchDirectory()) {
   fs::copy(QUIRDEL_SAMPLE_DIR, directory_, fs::copy_options::recursive);
   fs::current_path(directory_);
   writeFile("DOOR.SYS", kAnsiCallerDoorSys);
-  brondex::resetDoorState();
-  quirdel::puzzle = quirdel::PuzzleState{};
-  sys::markLocation(0);
+  quirdel::startFreshCall();
   installMachine();
 }
 

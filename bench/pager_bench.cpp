@@ -72,7 +72,6 @@ void BM_PagerIndexing(benchmark::State& state) {
     brondex::showFile("BIG.HLP");
     state.SetIterationTime(std::chrono::duration<double>(last - first).count());
   }
-  brondex::setIndexingObserver(nullptr);
 }
 BENCHMARK(BM_PagerIndexing)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -32,9 +32,9 @@ void BM_StoreResult(benchmark::State& state) {
     state.PauseTiming();
     door.writeFile("QUIRDEL.SCR", sampleScores);
     brondex::session.gameScore = 1234;
-    brondexh::callerStanding.gamesPlayed = 1;
+    brondexh::scoreKeeper.standing.gamesPlayed = 1;
     state.ResumeTiming();
-    brondexh::storeResult();
+    benchmark::DoNotOptimize(brondexh::storeResult(brondexh::scoreKeeper.standing));
   }
   if (readFile(door.directory() / "QUIRDEL.SCR").find("1234,JOHN SMITH") == std::string::npos) {
     state.SkipWithError("the caller's result is not in the score file");

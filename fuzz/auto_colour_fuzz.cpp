@@ -54,7 +54,7 @@ bool isSubsequence(std::string_view part, std::string_view whole) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static scripted::ScriptedMachine machine;
   if (size < 6) return 0;
-  brondex::resetDoorState();
+  brondex::startFreshCall();
   session.autoColourUpper = colourOf(data[0]);
   session.autoColourLower = colourOf(data[1]);
   session.autoColourDigit = colourOf(data[2]);

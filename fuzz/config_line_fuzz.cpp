@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < asks; ++i) lineNumbers.push_back(1 + data[1 + i] % kLastLine);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1 + asks), size - 1 - asks);
 
-  brondex::resetDoorState();
-  sys::markLocation(0);
+  brondex::startFreshCall();
   session.libConfigPath = fuzzing::writeScratchFile("BRONDEX.TXT", bytes);
   const std::vector<std::string> lines = fuzzing::fileLines(bytes);
   for (int pass = 0; pass < 2; ++pass) {

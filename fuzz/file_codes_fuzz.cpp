@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.emplace_back(rest.substr(0, end));
     rest.remove_prefix(end + 1);
   }
-  brondex::resetDoorState();
+  brondex::startFreshCall();
   session.sysopName = names[0];
   session.bbsName = names[1];
   session.callerName = names[2];

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "brondex/session.h"
+
 namespace fuzzing {
 
 void broken(const char* property, const char* file, int line) {
@@ -76,6 +78,7 @@ void checkSequencesUnderstood(const scripted::ScriptedMachine& machine) {
 
 DoorSession::DoorSession(const scripted::SessionSetup& setup)
     : machine_(std::make_unique<scripted::ScriptedMachine>()) {
+  brondex::startFreshCall();
   scripted::startDoorSession(*machine_, setup, sampleMessageFile(),
                              scratchDirectory() + "/BRONDEX.ERR");
 }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static scripted::ScriptedMachine machine;
   static bool sessionReady = false;
   if (!sessionReady) {
-    brondex::resetDoorState();
+    brondex::startFreshCall();
     session.screenWidth = 80;
     session.callerName = "JOHN SMITH";
     session.sysopName = "Sysop";

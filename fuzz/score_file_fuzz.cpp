@@ -27,7 +27,7 @@
 namespace {
 
 using brondex::session;
-using brondexh::scoreList;
+using brondexh::scoreKeeper;
 
 constexpr char kEmptyEntry[] = "0,Nobody yet,0,0,,,1,,0,01-01-1980";
 constexpr int kFileLines = 20;
@@ -55,8 +55,8 @@ bool sameList(const brondexh::ScoreList& a, const brondexh::ScoreList& b) {
 // The list in memory as the file's bytes, read back into memory.
 std::string writeThenLoad() {
   try {
-    const std::string written = brondexh::scoreListBytes();
-    brondexh::takeScoreFile(written);
+    const std::string written = brondexh::scoreListBytes(scoreKeeper.list);
+    scoreKeeper.list = brondexh::takeScoreFile(written);
     return written;
   } catch (const sys::Failure& failure) {
     std::fprintf(stderr, "error %d at %d\n", failure.errorNumber(), failure.location());
@@ -73,15 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = takeLine(rest);
   const std::string_view points = takeLine(rest);
 
-  brondex::resetDoorState();
-  brondexh::resetScoreKeeper();
-  sys::markLocation(0);
+  brondexh::startFreshCall();
   session.scoreOrder = 1;
   session.scoreListLength = 12;
   session.defaultScoreRecord = kEmptyEntry;
   session.callerName = name;
   try {
-    brondexh::takeScoreFile(rest);
+    scoreKeeper.list = brondexh::takeScoreFile(rest);
     brondexh::findCallerStanding();
   } catch (const sys::Failure&) {
     // Too short, or a header number out of range: the door's error trap.
@@ -89,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Written as read: the sysop's lines pass through, the list comes back.
-  const brondexh::ScoreList loaded = scoreList;
+  const brondexh::ScoreList loaded = scoreKeeper.list;
   const std::string first = writeThenLoad();
-  FUZZ_CHECK(sameList(scoreList, loaded));
+  FUZZ_CHECK(sameList(scoreKeeper.list, loaded));
   const std::vector<std::string> given = fuzzing::fileLines(rest);
   const std::vector<std::string> written = fuzzing::fileLines(first);
   FUZZ_CHECK(written.size() == kFileLines);
@@ -105,22 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!(gained > -1e6 && gained < 1e6)) gained = 0;
   session.gameScore += std::round(gained);
-  ++brondexh::callerStanding.gamesPlayed;
+  ++scoreKeeper.standing.gamesPlayed;
+  brondexh::ScoreList& list = scoreKeeper.list;
   try {
-    brondexh::mergeScore();
+    brondexh::mergeScore(list, scoreKeeper.standing);
   } catch (const sys::Failure& failure) {
     std::fprintf(stderr, "error %d at %d\n", failure.errorNumber(), failure.location());
     FUZZ_CHECK(!"merging into a list the door could read must not fail");
   }
-  FUZZ_CHECK(scoreList.scoreCount >= 0 && scoreList.scoreCount <= brondexh::kEntryLines);
-  for (int slot = 2; slot <= scoreList.scoreCount; ++slot) {
-    FUZZ_CHECK(brondexh::rankValue(scoreList.scoreLines[slot]) <=
-               brondexh::rankValue(scoreList.scoreLines[slot - 1]));
+  FUZZ_CHECK(list.scoreCount >= 0 && list.scoreCount <= brondexh::kEntryLines);
+  for (int slot = 2; slot <= list.scoreCount; ++slot) {
+    FUZZ_CHECK(brondexh::rankValue(list.scoreLines[slot]) <=
+               brondexh::rankValue(list.scoreLines[slot - 1]));
   }
 
-  const brondexh::ScoreList merged = scoreList;
+  const brondexh::ScoreList merged = list;
   const std::string second = writeThenLoad();
-  FUZZ_CHECK(sameList(scoreList, merged));
+  FUZZ_CHECK(sameList(list, merged));
   const std::string third = writeThenLoad();
   FUZZ_CHECK(third == second);
   return 0;

@@ -17,8 +17,6 @@ struct CallerLine {
   bool localUnlessConnected = false;
 };
 
-extern CallerLine callerLine;
-
 // A caller on standard I/O or a socket is remote whatever the port says, and
 // no modem is there to hang up.
 void settleCallerLine();

@@ -1,5 +1,6 @@
 #include "brondex/command_line.h"
 
+#include "brondex/call_state.h"
 #include "brondex/caller_line.h"
 #include "brondex/names.h"
 #include "brondex/session.h"
@@ -94,9 +95,9 @@ bool applyKeywords(const std::vector<std::string>& words) {
     } else if (w == "MIXEDCASE") {
       mixedCase = true;
     } else if (w == "STDIO") {
-      callerLine.stdioKeyword = true;
+      callState.callerLine.stdioKeyword = true;
     } else if (w.starts_with("SOCKET:")) {
-      callerLine.choice = {sys::LineKind::kSocket, int16Value(w.substr(7))};
+      callState.callerLine.choice = {sys::LineKind::kSocket, int16Value(w.substr(7))};
     } else if (w.starts_with("PORT:")) {
       session.comPort = int16Value(w.substr(5));
     } else if (w.starts_with("IRQ:")) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "brondex/call_state.h"
 #include "brondex/caller_line.h"
 #include "brondex/error_trap.h"
 #include "brondex/names.h"
@@ -370,8 +371,8 @@ void storeDropFileFields(DropFileRecord record) {
   session.comPort = record.comPort;
   session.baudRate = record.baudRate;
   session.ansiEnabled = record.ansiEnabled;
-  callerLine.choice = record.line;
-  callerLine.localUnlessConnected = record.localUnlessConnected;
+  callState.callerLine.choice = record.line;
+  callState.callerLine.localUnlessConnected = record.localUnlessConnected;
 }
 
 }  // namespace
@@ -385,8 +386,8 @@ DropFilePathParts splitDropFilePath(std::string_view path) {
 
 DropFileRecord dropFileFieldsNow() {
   return {session.callerName, session.nodeNumber, session.secondsAllowed, session.comPort,
-          session.baudRate,   session.ansiEnabled, callerLine.choice,
-          callerLine.localUnlessConnected};
+          session.baudRate,   session.ansiEnabled, callState.callerLine.choice,
+          callState.callerLine.localUnlessConnected};
 }
 
 void parseDropFile(std::string_view name, std::string_view bytes, DropFileRecord& record) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "brondex/call_state.h"
 #include "brondex/config_line.h"
 #include "brondex/door_ended.h"
 #include "brondex/output.h"
@@ -31,9 +32,6 @@ constexpr std::int16_t kDescribedErrors[] = {
     20, 24, 25, 26, 27, 29, 30, 33, 35, 37, 38, 40, 50, 51, 52, 53, 54, 55,
     56, 57, 58, 59, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
 };
-
-FatalMessageReporter fatalReporter = nullptr;
-bool startUpReports = false;
 
 std::string headOf(const sys::Failure& failure) {
   return "Error " + std::to_string(failure.errorNumber()) + " in Line " +
@@ -107,13 +105,13 @@ void logError(const sys::Failure& failure) {
   appendLogLine(failure);
 }
 
-void reportStartUpFailures(bool on) { startUpReports = on; }
+void reportStartUpFailures(bool on) { callState.startUpReports = on; }
 
 void trapFailure(const sys::Failure& failure) {
   // The sysop's screen may be drawn nowhere (a door the BBS started without
   // a terminal): a failure at start-up also goes to standard error, first,
   // before the report's pause.
-  if (startUpReports) {
+  if (callState.startUpReports) {
     const std::string what =
         failure.detail().empty() ? descriptionOf(failure) : std::string(failure.detail());
     try {
@@ -121,7 +119,7 @@ void trapFailure(const sys::Failure& failure) {
     } catch (const std::exception&) {
     }
     // The door ends now: nothing on its way out is reported again.
-    startUpReports = false;
+    callState.startUpReports = false;
   }
   try {
     logError(failure);
@@ -148,11 +146,13 @@ std::int16_t errorNumberFor(const std::exception& failure) {
   return sys::kErrorIllegalFunctionCall;
 }
 
-void setFatalMessageReporter(FatalMessageReporter reporter) { fatalReporter = reporter; }
+void setFatalMessageReporter(FatalMessageReporter reporter) {
+  callState.hooks.fatalReporter = reporter;
+}
 
 void reportFatalIfChecking(std::string_view message) {
-  if (fatalReporter == nullptr) return;
-  fatalReporter(message);
+  if (callState.hooks.fatalReporter == nullptr) return;
+  callState.hooks.fatalReporter(message);
   throw DoorEnded{0};
 }
 
@@ -171,8 +171,8 @@ void fatalExit(std::string_view message) {
 }
 
 void reportStartUpFailure(const sys::Failure& failure, std::string_view what) {
-  if (!startUpReports) return;
-  startUpReports = false;  // the door ends now, and says so once
+  if (!callState.startUpReports) return;
+  callState.startUpReports = false;  // the door ends now, and says so once
   reportOnStandardError(failure, what);
   try {
     appendLogLine(failure);
@@ -182,8 +182,8 @@ void reportStartUpFailure(const sys::Failure& failure, std::string_view what) {
 }
 
 void reportStartUpMessage(std::string_view message) {
-  if (!startUpReports) return;
-  startUpReports = false;
+  if (!callState.startUpReports) return;
+  callState.startUpReports = false;
   writeStandardErrorLine(boundedText(message));
 }
 

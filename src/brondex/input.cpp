@@ -1,8 +1,8 @@
 #include "brondex/input.h"
 
+#include "brondex/call_state.h"
 #include "brondex/config_line.h"
 #include "brondex/output.h"
-#include "brondex/private_state.h"
 #include "brondex/session.h"
 #include "brondex/text_shaping.h"
 #include "brondex/watchdog.h"
@@ -59,7 +59,7 @@ std::string filtered(std::string key, CursorKeys cursorKeys) {
 // it comes out once the escape delay has passed. `tookByte` tells whether a
 // byte was read.
 std::string callerKey(sys::Machine& machine, bool& tookByte) {
-  sys::KeyDecoder& decoder = inputState.callerKeys;
+  sys::KeyDecoder& decoder = callState.input.callerKeys;
   const std::int64_t now = machine.clock.microseconds();
   if (!decoder.keyReady() && machine.line.byteWaiting()) {
     const auto byte = static_cast<char>(machine.line.readByte());
@@ -84,11 +84,11 @@ std::string pollKey(bool& tookInput, CursorKeys cursorKeys) {
   tookInput = tookByte || !key.empty();
   key = filtered(std::move(key), cursorKeys);
   carrierCheck();
-  if (watchdogState.noKeySinceCheck == 0) session.lastKeySeconds = wholeSecondsNow();
+  if (callState.watchdog.noKeySinceCheck == 0) session.lastKeySeconds = wholeSecondsNow();
   checkTimeLeft();
   checkIdle();
   if (!key.empty()) {
-    watchdogState.noKeySinceCheck = 0;
+    callState.watchdog.noKeySinceCheck = 0;
     key = text::upperCase(key);
   }
   return key;
@@ -104,7 +104,7 @@ std::string pollAndYield(bool& tookInput, CursorKeys cursorKeys) {
   std::string key = pollKey(tookInput, cursorKeys);
   if (!tookInput && session.multitaskerPresent == 1) {
     sys::Process& process = sys::machine().process;
-    if (const auto deadline = inputState.callerKeys.deadline()) {
+    if (const auto deadline = callState.input.callerKeys.deadline()) {
       process.releaseTimeSliceUntil(*deadline);
     } else {
       process.releaseTimeSlice();
@@ -138,7 +138,7 @@ void flushInput() {
   int taken = 0;
   do {
     pollAndYield(tookInput, CursorKeys::kDropped);
-  } while ((tookInput || inputState.callerKeys.deadline()) && ++taken < kMostKeysTakenAtOnce);
+  } while ((tookInput || callState.input.callerKeys.deadline()) && ++taken < kMostKeysTakenAtOnce);
 }
 
 std::string inputLine(std::string_view prompt) {

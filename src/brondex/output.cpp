@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "brondex/call_state.h"
 #include "brondex/colour_codes.h"
-#include "brondex/private_state.h"
 #include "brondex/session.h"
 #include "brondex/status_line.h"
 #include "brondex/template_codes.h"
@@ -40,9 +40,9 @@ void protectStatusRow() {
 void emitText(std::string_view line, bool codesLive = true) {
   const RenderedLine rendered =
       codesLive ? renderColourCodes(line) : RenderedLine{std::string(line), std::string(line)};
-  const std::string& pendingCursor = outputState.pendingCursorSeq;
-  const std::string& pendingColour = outputState.pendingColorSeq;
-  const std::string_view ending = outputState.noNewline ? std::string_view() : kCrLf;
+  const std::string& pendingCursor = callState.output.pendingCursorSeq;
+  const std::string& pendingColour = callState.output.pendingColorSeq;
+  const std::string_view ending = callState.output.noNewline ? std::string_view() : kCrLf;
 
   std::string toCaller;
   if (session.ansiEnabled != 0) {
@@ -65,8 +65,8 @@ void emitText(std::string_view line, bool codesLive = true) {
   sys::machine().console.consoleWrite(toLocal);
   sys::machine().line.sendString(toCaller);
   carrierCheck();
-  outputState.pendingCursorSeq.clear();
-  outputState.pendingColorSeq.clear();
+  callState.output.pendingCursorSeq.clear();
+  callState.output.pendingColorSeq.clear();
   checkTimeLeft();
 }
 
@@ -88,9 +88,9 @@ void writeLocalCursor() {
 
 void printText(std::string_view text) {
   std::string line(text);
-  outputState.noNewline = 0;
+  callState.output.noNewline = 0;
   if (!line.empty() && line.back() == ';') {
-    outputState.noNewline = 1;
+    callState.output.noNewline = 1;
     line.pop_back();
   }
   if (session.spreadNextLine != 0) spreadText(line);
@@ -100,7 +100,7 @@ void printText(std::string_view text) {
 }
 
 void printDataText(std::string_view text) {
-  outputState.noNewline = 1;
+  callState.output.noNewline = 1;
   emitText(text, /*codesLive=*/false);
 }
 
@@ -113,14 +113,14 @@ void setColor(std::int16_t foreground, std::int16_t background) {
   if (blink) colour -= 16;
   const bool bright = colour > 7;
   if (bright) colour -= 8;
-  outputState.pendingColorSeq = ansiColourSequence(bright, blink, colour, background);
+  callState.output.pendingColorSeq = ansiColourSequence(bright, blink, colour, background);
   checkTimeLeft();
 }
 
 void moveCursor(std::int16_t row, std::int16_t col) {
   session.cursorRow = row;
   session.cursorCol = col;
-  outputState.pendingCursorSeq =
+  callState.output.pendingCursorSeq =
       std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";
   checkTimeLeft();
 }
@@ -131,7 +131,7 @@ void clearScreen() {
   if (localColourOn()) screen.setAttribute(sys::attributeOf(session.currentFg, session.currentBg));
   screen.clearWindow();
   if (session.ansiEnabled != 0) {
-    sys::machine().line.sendString(outputState.pendingColorSeq + std::string(kClearAndHome));
+    sys::machine().line.sendString(callState.output.pendingColorSeq + std::string(kClearAndHome));
   } else {
     sys::machine().line.sendString("\x0c");
   }

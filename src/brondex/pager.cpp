@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "brondex/call_state.h"
 #include "brondex/colour_codes.h"
 #include "brondex/error_trap.h"
 #include "brondex/input.h"
@@ -61,8 +62,6 @@ constexpr std::string_view kMoves =
     "@X0E2@X0F=@X0ADown  @X0E3@X0F=@X0APgDn  @X0E7@X0F=@X0AHome  @X0E8@X0F=@X0AUp  "
     "@X0E9@X0F=@X0APgUp@X0E";
 constexpr int kLineFieldColumns = 28;
-
-IndexingObserver indexingObserver;
 
 using LineTable = OneBased<std::int32_t, kTableEntries>;
 
@@ -125,7 +124,7 @@ void indexLines(PagedFile& file) {
     ++file.lineCount;
     (*file.lineStart)[file.lineCount] = static_cast<std::int32_t>(position + 1);
     position = nextLineStart(file.bytes, position);
-    if (indexingObserver) indexingObserver(file.lineCount);
+    if (callState.hooks.indexingObserver) callState.hooks.indexingObserver(file.lineCount);
   }
   if (noticeShown) {
     for (int i = 0; i < kNoticeMarginLines; ++i) printText("");
@@ -324,7 +323,9 @@ std::string pageRow(std::string_view fileLine) {
   return fittedToRow(row);
 }
 
-void setIndexingObserver(IndexingObserver observer) { indexingObserver = std::move(observer); }
+void setIndexingObserver(IndexingObserver observer) {
+  callState.hooks.indexingObserver = std::move(observer);
+}
 
 void showFile(std::string_view fileName) {
   const sys::AtLocation here(kLocationPager);

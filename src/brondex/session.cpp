@@ -1,23 +1,17 @@
 #include "brondex/session.h"
 
-#include "brondex/caller_line.h"
-#include "brondex/error_trap.h"
-#include "brondex/private_state.h"
+#include "brondex/call_state.h"
+#include "system/failure.h"
 
 namespace brondex {
 
 DoorSession session;
-OutputState outputState;
-WatchdogState watchdogState;
-InputState inputState;
+CallState callState;
 
-void resetDoorState() {
+void startFreshCall() {
   session = DoorSession{};
-  outputState = OutputState{};
-  watchdogState = WatchdogState{};
-  inputState = InputState{};
-  callerLine = CallerLine{};
-  reportStartUpFailures(false);
+  callState = CallState{};
+  sys::markLocation(0);
 }
 
 }  // namespace brondex

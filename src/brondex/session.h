@@ -110,8 +110,11 @@ struct DoorSession {
 // The one instance.
 extern DoorSession session;
 
-// Everything back as at program load: the record and the private state that
-// the output, input and watchdog operations keep beside it.
-void resetDoorState();
+// Everything the door library keeps back as at program load, for the next
+// call: the record, the call state beside it (call_state.h) and the marked
+// location. The score keeper and the game each have a startFreshCall of
+// their own that starts the layers below theirs with it; a program, test,
+// benchmark or fuzz target calls the one of the highest layer it runs.
+void startFreshCall();
 
 }  // namespace brondex

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "brondex/call_state.h"
 #include "brondex/caller_line.h"
 #include "brondex/command_line.h"
 #include "brondex/config_line.h"
@@ -45,8 +46,6 @@ constexpr double kFailurePauseSeconds = 3.0;
 
 constexpr std::int32_t kLocationStartUp = 60100;
 constexpr std::int32_t kLocationDoorConfig = 60110;
-
-StandingLoader standingLoader = nullptr;
 
 std::string environmentValue(std::string_view name) {
   return sys::machine().process.environment(name);
@@ -142,7 +141,7 @@ void openCallerLine() {
 
 }  // namespace
 
-void setStandingLoader(StandingLoader loader) { standingLoader = loader; }
+void setStandingLoader(StandingLoader loader) { callState.hooks.standingLoader = loader; }
 
 void setSessionDefaults() {
   session.crString = "\r";
@@ -239,8 +238,8 @@ void readStartUpSettings() {
   if (session.readDropFile == 1) readDropFile();
   session.callerName = text::upperCase(session.callerName);
   if (mixedCase) session.callerName = capitaliseWords(session.callerName);
-  if (callerLine.stdioKeyword) callerLine.choice = {sys::LineKind::kStdio, -1};
-  callerLine.choice = machine.line.chooseLine(callerLine.choice);
+  if (callState.callerLine.stdioKeyword) callState.callerLine.choice = {sys::LineKind::kStdio, -1};
+  callState.callerLine.choice = machine.line.chooseLine(callState.callerLine.choice);
   settleCallerLine();
 
   if (session.comPort == 0) {
@@ -267,7 +266,7 @@ void doorStartUp() {
   session.minutesLeftShown = 0;
   clearScreen();
   drawStatusLine();
-  if (standingLoader != nullptr) standingLoader();
+  if (callState.hooks.standingLoader != nullptr) callState.hooks.standingLoader();
   session.defaultScoreRecord = "0," + configLine(2) + ",0,0,,,1,,0,01-01-1980";
   reportStartUpFailures(false);
 }

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "brondex/call_state.h"
 #include "brondex/config_line.h"
 #include "brondex/door_ended.h"
 #include "brondex/hang_up.h"
 #include "brondex/output.h"
-#include "brondex/private_state.h"
 #include "brondex/session.h"
 #include "brondex/status_line.h"
 #include "brondex/template_codes.h"
@@ -136,7 +136,7 @@ void checkTimeLeft() {
 }
 
 void checkIdle() {
-  watchdogState.noKeySinceCheck = 1;
+  callState.watchdog.noKeySinceCheck = 1;
   const std::int32_t now = wholeSecondsNow();
   if (now < session.lastKeySeconds) {
     session.idleSecondsLeft =

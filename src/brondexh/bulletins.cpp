@@ -30,37 +30,35 @@ class BulletinText {
   std::string bytes_;
 };
 
-std::string plainBulletin() {
-  const ScoreList& list = scoreList;
+std::string plainBulletin(const ScoreList& list, const ListTexts& texts) {
   BulletinText file;
   file.line()
       .line({list.listTitle})
-      .line({listTexts.dateLine})
+      .line({texts.dateLine})
       .line()
-      .line({listTexts.numberLine})
-      .line({listTexts.previousLeaderText})
+      .line({texts.numberLine})
+      .line({texts.previousLeaderText})
       .line()
       .line({list.listText})
       .line({list.listHeading});
   for (int slot = 1; slot <= kEntryLines; ++slot) {
-    const ListRow row = listRow(slot);
+    const ListRow row = listRow(list, slot);
     file.line({row.rank, brondex::inertName(row.name), row.scoreColumn});
   }
   file.line().line({list.listFooter});
   return file.bytes();
 }
 
-std::string ansiBulletin() {
-  const ScoreList& list = scoreList;
+std::string ansiBulletin(const ScoreList& list, const ListTexts& texts) {
   const auto colour = [](int line) { return brondex::configLine(line); };
   BulletinText file;
   file.line({colour(kAnsiBulletinFirstLine)})
       .line()
       .line({colour(kTitleColourLine), list.listTitle})
-      .line({colour(kDateColourLine), listTexts.dateLine})
+      .line({colour(kDateColourLine), texts.dateLine})
       .line()
-      .line({colour(kNumberColourLine), listTexts.numberLine})
-      .line({colour(kNumberColourLine), listTexts.previousLeaderText})
+      .line({colour(kNumberColourLine), texts.numberLine})
+      .line({colour(kNumberColourLine), texts.previousLeaderText})
       .line()
       .line({colour(kTextColourLine), list.listText})
       .line({colour(kHeadingColourLine), list.listHeading});
@@ -68,7 +66,7 @@ std::string ansiBulletin() {
   const std::string nameColour = colour(kNameColourLine);
   const std::string scoreColour = colour(kScoreColourLine);
   for (int slot = 1; slot <= kEntryLines; ++slot) {
-    const ListRow row = listRow(slot);
+    const ListRow row = listRow(list, slot);
     file.line({rankColour, row.rank, nameColour, brondex::inertName(row.name), scoreColour,
                row.scoreColumn});
   }
@@ -78,15 +76,15 @@ std::string ansiBulletin() {
 
 }  // namespace
 
-void writeBulletins() {
-  prepareListTexts();
-  if (!scoreList.plainBulletinPath.empty()) {
+void writeBulletins(const ScoreList& list) {
+  const ListTexts texts = prepareListTexts(list);
+  if (!list.plainBulletinPath.empty()) {
     const sys::AtLocation here(kLocationPlainBulletin);
-    sys::writeFileAtomically(scoreList.plainBulletinPath, plainBulletin());
+    sys::writeFileAtomically(list.plainBulletinPath, plainBulletin(list, texts));
   }
-  if (!scoreList.ansiBulletinPath.empty()) {
+  if (!list.ansiBulletinPath.empty()) {
     const sys::AtLocation here(kLocationAnsiBulletin);
-    sys::writeFileAtomically(scoreList.ansiBulletinPath, ansiBulletin());
+    sys::writeFileAtomically(list.ansiBulletinPath, ansiBulletin(list, texts));
   }
 }
 

@@ -5,9 +5,11 @@
 // the BBS's display understands. Lines end in CR LF.
 #pragma once
 
+#include "brondexh/score_state.h"
+
 namespace brondexh {
 
-// Writes each bulletin the score file names; an empty name skips it.
-void writeBulletins();
+// Writes each bulletin the list's score file names; an empty name skips it.
+void writeBulletins(const ScoreList& list);
 
 }  // namespace brondexh

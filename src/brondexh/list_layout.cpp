@@ -22,7 +22,7 @@ constexpr std::size_t kHoursAndMinutes = 5;
 
 }  // namespace
 
-void prepareListTexts() {
+ListTexts prepareListTexts(const ScoreList& list) {
   sys::Clock& clock = sys::machine().clock;
 
   std::string dateLine = brondex::configLine(kDateTemplateLine);
@@ -30,10 +30,10 @@ void prepareListTexts() {
   text::REPLACST(dateLine, "@TIME@", clock.timeOfDay().substr(0, kHoursAndMinutes));
 
   std::string numberLine = brondex::configLine(kNumberTemplateLine);
-  text::REPLACST(numberLine, "@OPTEXT@", std::to_string(scoreList.listNumber));
+  text::REPLACST(numberLine, "@OPTEXT@", std::to_string(list.listNumber));
 
   // The leader's name goes among the template's codes, so only inert.
-  const std::string& leader = scoreList.previousLeaderLine;
+  const std::string& leader = list.previousLeaderLine;
   std::string leaderText = brondex::configLine(kPreviousLeaderTemplateLine);
   text::REPLACST(leaderText, "@PREVIOUSLEADERNAME@",
                  brondex::inertName(text::fieldText(leader, ",", 2)));
@@ -42,15 +42,13 @@ void prepareListTexts() {
   brondex::centerText(dateLine);
   brondex::centerText(numberLine);
   brondex::centerText(leaderText);
-  listTexts.dateLine = std::move(dateLine);
-  listTexts.numberLine = std::move(numberLine);
-  listTexts.previousLeaderText = std::move(leaderText);
+  return ListTexts{std::move(dateLine), std::move(numberLine), std::move(leaderText)};
 }
 
 // The score file is anyone's to edit, and an older door wrote names as the
 // drop file gave them: a name's control bytes are blanked here too.
-ListRow listRow(int slot) {
-  const ScoreEntry entry = parseScoreEntry(slot);
+ListRow listRow(const ScoreList& list, int slot) {
+  const ScoreEntry entry = parseScoreEntry(list, slot);
   std::string rank = std::to_string(slot);
   if (rank.size() < 2) rank.insert(rank.begin(), ' ');
   const int used = static_cast<int>(entry.name.size() + entry.score.size());

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "brondexh/score_state.h"
+
 namespace brondexh {
 
 // Message lines of BRONDEX.TXT that the layout uses.
@@ -24,9 +26,16 @@ inline constexpr int kDateTemplateLine = 32;
 inline constexpr int kNumberTemplateLine = 33;
 inline constexpr int kPreviousLeaderTemplateLine = 35;
 
+// Texts built from message-file templates for the screen and the bulletins.
+struct ListTexts {
+  std::string dateLine;
+  std::string numberLine;
+  std::string previousLeaderText;
+};
+
 // The date line, the number line and the previous leader from their
-// templates, each centred on the screen width once.
-void prepareListTexts();
+// templates for this list, each centred on the screen width once.
+ListTexts prepareListTexts(const ScoreList& list);
 
 // One row of the list in its three coloured pieces.
 struct ListRow {
@@ -34,6 +43,6 @@ struct ListRow {
   std::string name;         // as stored, its control bytes blanked; still data
   std::string scoreColumn;  // the padding blanks and the score
 };
-ListRow listRow(int slot);
+ListRow listRow(const ScoreList& list, int slot);
 
 }  // namespace brondexh

@@ -78,11 +78,10 @@ std::size_t behindKeptFields(std::string_view line) {
 // The caller's entry as it stands now, another node of the same caller
 // perhaps having added to it, plus what this door earned since it last read
 // or wrote the entry. The carried fields are taken as they stand too.
-void addEarnedToStoredEntry(int slot) {
-  CallerStanding& standing = callerStanding;
+void addEarnedToStoredEntry(const ScoreList& list, int slot, CallerStanding& standing) {
   const double earnedPoints = session.gameScore - standing.recordedScore;
   const int earnedGames = standing.gamesPlayed - standing.recordedGames;
-  const ScoreEntry stored = parseScoreEntry(slot);
+  const ScoreEntry stored = parseScoreEntry(list, slot);
   session.gameScore = storedScore(stored.score) + earnedPoints;
   using Games = std::numeric_limits<std::int16_t>;
   standing.gamesPlayed = static_cast<std::int16_t>(
@@ -111,15 +110,15 @@ double storedScore(std::string_view scoreField) {
   return text::numericValue(scoreField);
 }
 
-void loadScoreFile(std::string_view path) {
+ScoreList loadScoreFile(std::string_view path) {
   const sys::AtLocation here(kLocationLoad);
   brondex::requireFile(path);
-  readScoreFile(path);
+  return readScoreFile(path);
 }
 
-void readScoreFile(std::string_view path) {
+ScoreList readScoreFile(std::string_view path) {
   const sys::AtLocation here(kLocationLoad);
-  takeScoreFile(sys::readWholeFile(path, kScoreFileBytes));
+  return takeScoreFile(sys::readWholeFile(path, kScoreFileBytes));
 }
 
 ScoreList parseScoreFile(std::string_view bytes) {
@@ -142,22 +141,21 @@ ScoreList parseScoreFile(std::string_view bytes) {
   return list;
 }
 
-void takeScoreFile(std::string_view bytes) {
+ScoreList takeScoreFile(std::string_view bytes) {
   ScoreList list = parseScoreFile(bytes);
   list.scoreLines[kEntrySlots] = session.defaultScoreRecord;
-  list.playerEntryIndex = scoreList.playerEntryIndex;
-  scoreList = std::move(list);
+  return list;
 }
 
-std::int16_t findScoreEntry(std::string_view name) {
+std::int16_t findScoreEntry(const ScoreList& list, std::string_view name) {
   for (int slot = 1; slot <= session.scoreListLength + 1; ++slot) {
-    if (field(scoreList.scoreLines[slot], 2) == name) return static_cast<std::int16_t>(slot);
+    if (field(list.scoreLines[slot], 2) == name) return static_cast<std::int16_t>(slot);
   }
   return 0;
 }
 
-ScoreEntry parseScoreEntry(int slot) {
-  const std::string& line = scoreList.scoreLines[slot];
+ScoreEntry parseScoreEntry(const ScoreList& list, int slot) {
+  const std::string& line = list.scoreLines[slot];
   ScoreEntry entry;
   entry.score = field(line, 1);
   entry.name = field(line, 2);
@@ -171,18 +169,16 @@ ScoreEntry parseScoreEntry(int slot) {
   return entry;
 }
 
-void buildScoreEntry() {
-  const CallerStanding& standing = callerStanding;
-  scoreList.scoreLines[scoreList.playerEntryIndex] =
+void buildScoreEntry(ScoreList& list, const CallerStanding& standing) {
+  list.scoreLines[list.playerEntryIndex] =
       text::dataNumber(session.gameScore) + "," + nameInScoreFile(session.callerName) + "," +
       standing.callerExtra1 + "," + standing.callerExtra2 + "," + standing.callerExtra3 + ",," +
       std::to_string(standing.keptNumber) + "," + standing.callerKeptText + "," +
       std::to_string(standing.gamesPlayed) + "," + today();
 }
 
-void mergeScore() {
+void mergeScore(ScoreList& list, CallerStanding& standing) {
   const sys::AtLocation here(kLocationMerge);
-  ScoreList& list = scoreList;
   const std::string name = nameInScoreFile(session.callerName);
 
   // The list was read again just before this merge, and another node may
@@ -190,8 +186,8 @@ void mergeScore() {
   // that others pushed off the list meanwhile is not found: the caller then
   // comes back with the total this door knew, what it earned included.
   if (list.onePerPlayer == 1) {
-    list.playerEntryIndex = findScoreEntry(name);
-    if (list.playerEntryIndex != 0) addEarnedToStoredEntry(list.playerEntryIndex);
+    list.playerEntryIndex = findScoreEntry(list, name);
+    if (list.playerEntryIndex != 0) addEarnedToStoredEntry(list, list.playerEntryIndex, standing);
   }
   bool newEntry = false;
   if (list.playerEntryIndex == 0 || list.onePerPlayer == 0) {
@@ -204,35 +200,34 @@ void mergeScore() {
   const std::size_t keptEnd = behindKeptFields(line);
   if (newEntry || session.gameScore >= rankValue(line) || keptEnd == std::string::npos) {
     // A hand-made line too short to keep its fields is written anew.
-    buildScoreEntry();
+    buildScoreEntry(list, standing);
   } else {
     // The caller's better stored score stays; games and date move on.
-    line = line.substr(0, keptEnd) + std::to_string(callerStanding.gamesPlayed) + "," + today();
+    line = line.substr(0, keptEnd) + std::to_string(standing.gamesPlayed) + "," + today();
   }
 
-  sortScoreList();
+  sortScoreList(list);
   if (list.scoreCount > session.scoreListLength) list.scoreCount = session.scoreListLength;
-  if (list.onePerPlayer == 1) list.playerEntryIndex = findScoreEntry(name);
-  callerStanding.recordedScore = session.gameScore;
-  callerStanding.recordedGames = callerStanding.gamesPlayed;
+  if (list.onePerPlayer == 1) list.playerEntryIndex = findScoreEntry(list, name);
+  standing.recordedScore = session.gameScore;
+  standing.recordedGames = standing.gamesPlayed;
 }
 
-void sortScoreList() {
-  const int count = scoreList.scoreCount;
+void sortScoreList(ScoreList& list) {
+  const int count = list.scoreCount;
   if (count < 2) return;
   for (bool exchanged = true; exchanged;) {
     exchanged = false;
     for (int n = count; n >= 2; --n) {
-      if (rankValue(scoreList.scoreLines[n]) > rankValue(scoreList.scoreLines[n - 1])) {
-        std::swap(scoreList.scoreLines[n], scoreList.scoreLines[n - 1]);
+      if (rankValue(list.scoreLines[n]) > rankValue(list.scoreLines[n - 1])) {
+        std::swap(list.scoreLines[n], list.scoreLines[n - 1]);
         exchanged = true;
       }
     }
   }
 }
 
-std::string scoreListBytes() {
-  const ScoreList& list = scoreList;
+std::string scoreListBytes(const ScoreList& list) {
   const std::string_view end = "\r\n";
   std::string file;
   file.append(headerNumber(list.onePerPlayer))
@@ -254,9 +249,9 @@ std::string scoreListBytes() {
   return file;
 }
 
-void writeScoreFile(std::string_view path) {
+void writeScoreFile(std::string_view path, const ScoreList& list) {
   const sys::AtLocation here(kLocationWrite);
-  sys::writeFileAtomically(path, scoreListBytes());
+  sys::writeFileAtomically(path, scoreListBytes(list));
 }
 
 }  // namespace brondexh

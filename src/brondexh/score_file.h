@@ -39,45 +39,45 @@ double rankValue(std::string_view line);
 // The value of an entry's score field; a leading "$" is dropped first.
 double storedScore(std::string_view scoreField);
 
-// Reads the whole file into scoreList; slot 13 gets the default record. A
-// missing file ends the door with message 24, a short one raises error 62.
-void loadScoreFile(std::string_view path);
+// The whole file as a list; slot 13 gets the default record. A missing file
+// ends the door with message 24, a short one raises error 62.
+ScoreList loadScoreFile(std::string_view path);
 
 // As loadScoreFile, but a missing file raises error 53: when a finished game
 // is stored, a score file that has gone since the start-up is a failure that
 // the trap logs.
-void readScoreFile(std::string_view path);
+ScoreList readScoreFile(std::string_view path);
 
 // The list a score file's bytes hold; slot 13 and the caller's slot are left
 // empty. Fewer than 20 lines raise error 62, a header number too big for its
 // field 6, both at location 60500.
 ScoreList parseScoreFile(std::string_view bytes);
 
-// The bytes into scoreList as readScoreFile takes a file's: slot 13 gets the
-// default record, the caller's slot stays as it was.
-void takeScoreFile(std::string_view bytes);
+// The list as readScoreFile takes a file's bytes: slot 13 holds the default
+// record, no slot is the caller's.
+ScoreList takeScoreFile(std::string_view bytes);
 
 // The first slot 1..13 whose name is exactly this one; 0 when none is.
-std::int16_t findScoreEntry(std::string_view name);
+std::int16_t findScoreEntry(const ScoreList& list, std::string_view name);
 
-ScoreEntry parseScoreEntry(int slot);
+ScoreEntry parseScoreEntry(const ScoreList& list, int slot);
 
 // The caller's entry, at playerEntryIndex, from gameScore and the standing.
-void buildScoreEntry();
+void buildScoreEntry(ScoreList& list, const CallerStanding& standing);
 
 // Puts the caller's result into the list, sorts it and cuts it to twelve.
 // In a list of one entry per caller, what this door earned since it last
 // read or wrote the caller's entry is added to that entry as it stands now;
 // gameScore and the standing then are the stored total.
-void mergeScore();
+void mergeScore(ScoreList& list, CallerStanding& standing);
 
 // Higher scores first; entries with equal scores keep their order.
-void sortScoreList();
+void sortScoreList(ScoreList& list);
 
-// The bytes writeScoreFile writes for the list in memory.
-std::string scoreListBytes();
+// The bytes writeScoreFile writes for the list.
+std::string scoreListBytes(const ScoreList& list);
 
-// Replaces the file as a whole with the list in memory.
-void writeScoreFile(std::string_view path);
+// Replaces the file as a whole with the list.
+void writeScoreFile(std::string_view path, const ScoreList& list);
 
 }  // namespace brondexh

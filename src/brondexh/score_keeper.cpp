@@ -31,20 +31,21 @@ constexpr int kMessageOfferList = 30;
 
 void loadCallerStanding() {
   const sys::AtLocation here(kLocationStanding);
-  loadScoreFile(session.scoreFilePath);
+  scoreKeeper.list = loadScoreFile(session.scoreFilePath);
   findCallerStanding();
 }
 
 void findCallerStanding() {
   const sys::AtLocation here(kLocationStanding);
-  scoreList.playerEntryIndex = findScoreEntry(nameInScoreFile(session.callerName));
+  ScoreList& list = scoreKeeper.list;
+  list.playerEntryIndex = findScoreEntry(list, nameInScoreFile(session.callerName));
 
-  CallerStanding& standing = callerStanding;
+  CallerStanding& standing = scoreKeeper.standing;
   session.gameScore = 0;
   standing = CallerStanding{};
-  if (scoreList.playerEntryIndex == 0) return;
+  if (list.playerEntryIndex == 0) return;
 
-  const ScoreEntry entry = parseScoreEntry(scoreList.playerEntryIndex);
+  const ScoreEntry entry = parseScoreEntry(list, list.playerEntryIndex);
   session.gameScore = storedScore(entry.score);
   standing.callerExtra1 = entry.extra1;
   standing.callerExtra2 = entry.extra2;
@@ -56,19 +57,20 @@ void findCallerStanding() {
   standing.recordedGames = standing.gamesPlayed;
 }
 
-void storeResult(std::chrono::milliseconds lockPatience) {
+ScoreList storeResult(CallerStanding& standing, std::chrono::milliseconds lockPatience) {
   const sys::WholeFileLock lock = lockScoreFile(session.scoreFilePath, lockPatience);
-  readScoreFile(session.scoreFilePath);
-  mergeScore();
-  writeScoreFile(session.scoreFilePath);
-  writeBulletins();
+  ScoreList list = readScoreFile(session.scoreFilePath);
+  mergeScore(list, standing);
+  writeScoreFile(session.scoreFilePath, list);
+  writeBulletins(list);
+  return list;
 }
 
 void recordGame() {
   using brondex::printText;
   using brondex::setColor;
   const sys::AtLocation here(kLocationRecord);
-  ++callerStanding.gamesPlayed;
+  ++scoreKeeper.standing.gamesPlayed;
 
   printText("");
   const std::int16_t savedFg = session.currentFg;
@@ -77,7 +79,7 @@ void recordGame() {
   // removed or cut short during the call costs the messages, never the
   // score. The total shown is the stored one, points of the caller's other
   // node included.
-  storeResult();
+  scoreKeeper.list = storeResult(scoreKeeper.standing);
 
   std::string total = brondex::configLine(kMessageTotal);
   text::REPLACST(total, "@OPTEXT@", text::dataNumber(session.gameScore));

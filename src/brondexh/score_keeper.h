@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "brondexh/score_lock.h"
+#include "brondexh/score_state.h"
 
 namespace brondexh {
 
@@ -23,8 +24,10 @@ void recordGame();
 // The part of recordGame that other nodes must not interleave with: re-read
 // the score file, merge the caller's result, write the score file and both
 // bulletins, all under the score file's lock, waited for at most
-// `lockPatience`. A score file gone since the start-up is error 53 for the
-// trap.
-void storeResult(std::chrono::milliseconds lockPatience = kScoreLockPatience);
+// `lockPatience`. Returns the list as stored; the standing and gameScore
+// become the stored total. A score file gone since the start-up is error 53
+// for the trap.
+ScoreList storeResult(CallerStanding& standing,
+                      std::chrono::milliseconds lockPatience = kScoreLockPatience);
 
 }  // namespace brondexh

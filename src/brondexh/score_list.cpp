@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "brondex/call_state.h"
 #include "brondex/colour_codes.h"
 #include "brondex/config_line.h"
 #include "brondex/input.h"
 #include "brondex/output.h"
-#include "brondex/private_state.h"
 #include "brondex/session.h"
 #include "brondex/template_codes.h"
 #include "brondexh/list_layout.h"
@@ -41,7 +41,7 @@ void applyListColour(std::string line, std::int16_t defaultFg, std::int16_t defa
     brondex::parseColourCode(std::string_view(line).substr(line.size() - 2), fg, bg);
   }
   if (line.starts_with("\x1b[")) {
-    brondex::outputState.pendingColorSeq = line;
+    brondex::callState.output.pendingColorSeq = line;
     return;
   }
   brondex::setColor(fg, bg);
@@ -53,8 +53,9 @@ void showScoreList() {
   if (backTo40) brondex::setScreenWidth(80);
   // The list in memory is the one read at start-up or at the last recorded
   // game; an empty previous-leader line means it was never read.
-  if (scoreList.previousLeaderLine.empty()) loadScoreFile(session.scoreFilePath);
-  prepareListTexts();
+  ScoreList& list = scoreKeeper.list;
+  if (list.previousLeaderLine.empty()) list = loadScoreFile(session.scoreFilePath);
+  const ListTexts texts = prepareListTexts(list);
 
   const std::int16_t savedFg = session.currentFg;
   const std::int16_t savedBg = session.currentBg;
@@ -63,23 +64,23 @@ void showScoreList() {
   printText("");
 
   colourFor(kTitleColourLine, {13, 0});
-  printText(scoreList.listTitle);
+  printText(list.listTitle);
   colourFor(kDateColourLine, {15, 0});
-  printText(listTexts.dateLine);
+  printText(texts.dateLine);
   printText("");
 
   colourFor(kNumberColourLine, {14, 0});
-  printText(listTexts.numberLine);
-  printText(listTexts.previousLeaderText);
+  printText(texts.numberLine);
+  printText(texts.previousLeaderText);
   printText("");
 
   colourFor(kTextColourLine, {12, 0});
-  printText(scoreList.listText);
+  printText(list.listText);
   colourFor(kHeadingColourLine, {11, 0});
-  printText(scoreList.listHeading);
+  printText(list.listHeading);
 
   for (int slot = 1; slot <= kEntryLines; ++slot) {
-    const ListRow row = listRow(slot);
+    const ListRow row = listRow(list, slot);
     colourFor(kRankColourLine, {15, 0});
     printText(row.rank + ";");
     colourFor(kNameColourLine, {10, 0});
@@ -92,7 +93,7 @@ void showScoreList() {
 
   printText("");
   colourFor(kFooterColourLine, {13, 0});
-  printText(scoreList.listFooter);
+  printText(list.listFooter);
 
   brondex::pausePrompt();
   if (backTo40) brondex::setScreenWidth(40);

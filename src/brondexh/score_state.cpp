@@ -1,15 +1,14 @@
 #include "brondexh/score_state.h"
 
+#include "brondex/session.h"
+
 namespace brondexh {
 
-ScoreList scoreList;
-CallerStanding callerStanding;
-ListTexts listTexts;
+ScoreKeeperState scoreKeeper;
 
-void resetScoreKeeper() {
-  scoreList = ScoreList{};
-  callerStanding = CallerStanding{};
-  listTexts = ListTexts{};
+void startFreshCall() {
+  brondex::startFreshCall();
+  scoreKeeper = ScoreKeeperState{};
 }
 
 }  // namespace brondexh

@@ -1,5 +1,5 @@
 // What the score keeper holds between its operations: the score file as last
-// read, the caller's standing in it, and the list texts as last prepared.
+// read or stored, and the caller's standing in it.
 #pragma once
 
 #include <cstdint>
@@ -54,18 +54,18 @@ struct CallerStanding {
   std::int16_t recordedGames = 0;
 };
 
-// Texts built from message-file templates for the screen and the bulletins.
-struct ListTexts {
-  std::string dateLine;
-  std::string numberLine;
-  std::string previousLeaderText;
+// What the score keeper holds for the call: the list as last read or stored,
+// and the caller's standing in it.
+struct ScoreKeeperState {
+  ScoreList list;
+  CallerStanding standing;
 };
 
-extern ScoreList scoreList;
-extern CallerStanding callerStanding;
-extern ListTexts listTexts;
+// The one instance.
+extern ScoreKeeperState scoreKeeper;
 
-// Everything back as at program load.
-void resetScoreKeeper();
+// The door library's startFreshCall, and the score keeper's state back as at
+// program load.
+void startFreshCall();
 
 }  // namespace brondexh

@@ -12,6 +12,7 @@
 #include "brondex/watchdog.h"
 #include "brondexh/score_keeper.h"
 #include "brondexh/score_list.h"
+#include "brondexh/score_state.h"
 #include "quirdel/identity.h"
 #include "quirdel/puzzle.h"
 #include "system/failure.h"
@@ -169,6 +170,11 @@ void playPuzzle() {
 }
 
 }  // namespace
+
+void startFreshCall() {
+  brondexh::startFreshCall();
+  puzzle = PuzzleState{};
+}
 
 void playGame() {
   sys::markLocation(kLocationStart);

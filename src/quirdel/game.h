@@ -7,6 +7,10 @@ namespace quirdel {
 
 inline constexpr int kMovesPerPuzzle = 25;
 
+// Everything the door keeps back as at program load, before a call: the score
+// keeper's startFreshCall (which starts the door library's) and the puzzle.
+void startFreshCall();
+
 // Never returns: the program ends inside endDoor.
 [[noreturn]] void runGame();
 

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   options.callerOnStandardIo = std::find(words.begin(), words.end(), "STDIO") != words.end();
   sys::LinuxMachine machine(arguments, options);
   try {
+    quirdel::startFreshCall();
     quirdel::runGame();
   } catch (const brondex::DoorEnded&) {
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "brondex/call_state.h"
 #include "brondex/caller_line.h"
 #include "brondex/config_line.h"
 #include "brondex/door_ended.h"
@@ -57,10 +58,10 @@ void printSettings() {
   printField("scoreFilePath", session.programBaseName + ".SCR");
   printField("configLine1Text", session.configLine1Text);
   static constexpr const char* kLineNames[] = {"serial", "stdio", "socket", "socket if connected"};
-  const sys::LineChoice& line = brondex::callerLine.choice;
+  const sys::LineChoice& line = brondex::callState.callerLine.choice;
   printField("callerLine", kLineNames[static_cast<int>(line.kind)]);
   if (line.kind == sys::LineKind::kSocket) printField("socketHandle", line.socketHandle);
-  if (brondex::callerLine.localUnlessConnected) {
+  if (brondex::callState.callerLine.localUnlessConnected) {
     printField("callerLineNote",
                line.kind == sys::LineKind::kSocket
                    ? "DOOR32.SYS comm type 0, line 2 is a connected socket: the caller is on it"

@@ -87,8 +87,8 @@ TEST(RenderColourCodesTest, KeepsZeroAndHighBytes) {
 
 class ColourPairTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetDoorState(); }
-  void TearDown() override { resetDoorState(); }
+  void SetUp() override { startFreshCall(); }
+  void TearDown() override { startFreshCall(); }
 };
 
 struct PairCase {

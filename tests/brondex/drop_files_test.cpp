@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brondex/caller_line.h"
+#include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
@@ -408,18 +408,17 @@ const Door32LineCase kDoor32Lines[] = {
 TEST_F(DropFileTest, Door32SysCommTypeZeroAsksForTheHandleIfConnected) {
   for (const Door32LineCase& c : kDoor32Lines) {
     SCOPED_TRACE(c.lines1And2);
+    startSession();
     untouchFields();
-    callerLine = CallerLine{};
-    callerLine.choice = c.before;
+    callState.callerLine.choice = c.before;
     const fs::path target = directory_ / "DOOR32.SYS";
     std::ofstream(target, std::ios::binary | std::ios::trunc) << c.lines1And2;
     session.dropFilePath = target.string();
     readDropFile();
-    EXPECT_EQ(callerLine.choice, c.asked);
+    EXPECT_EQ(callState.callerLine.choice, c.asked);
     EXPECT_EQ(session.comPort, c.comPort);
-    EXPECT_EQ(callerLine.localUnlessConnected, c.localUnlessConnected);
+    EXPECT_EQ(callState.callerLine.localUnlessConnected, c.localUnlessConnected);
   }
-  callerLine = CallerLine{};
 }
 
 // A file that fails part way: what was read before the failure stays, in the

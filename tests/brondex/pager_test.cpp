@@ -94,7 +94,6 @@ class Pager : public SessionFixture {
  protected:
   Pager() : directory_(makeScratchDirectory()) {}
   ~Pager() override {
-    brondex::setIndexingObserver({});
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
   }

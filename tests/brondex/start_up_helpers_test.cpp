@@ -72,14 +72,14 @@ class KeywordTest : public ::testing::Test {
  protected:
   // The record as the start-up has it when it applies the keywords.
   void SetUp() override {
-    resetDoorState();
+    startFreshCall();
     setSessionDefaults();
     session.comPort = 1;
     session.readDropFile = 1;
     session.colourChoice = -1;
     session.soundChoice = -1;
   }
-  void TearDown() override { resetDoorState(); }
+  void TearDown() override { startFreshCall(); }
 };
 
 struct KeywordCase {
@@ -201,11 +201,11 @@ class ConfigLineTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "brondex-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
-    resetDoorState();
+    startFreshCall();
     session.libConfigPath = (directory_ / "BRONDEX.TXT").string();
   }
   void TearDown() override {
-    resetDoorState();
+    startFreshCall();
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
   }
@@ -337,7 +337,7 @@ const TemplateCase kTemplateCases[] = {
 TEST(StatusLineTemplateTest, Cases) {
   for (const TemplateCase& c : kTemplateCases) {
     SCOPED_TRACE(c.name);
-    resetDoorState();
+    startFreshCall();
     setSessionDefaults();
     session.callerName = c.callerName;
     session.programTitle = c.title.substr(0, c.title.find(' '));
@@ -346,7 +346,7 @@ TEST(StatusLineTemplateTest, Cases) {
     EXPECT_EQ(session.statusLine40, c.line40);
     EXPECT_EQ(session.statusLine80, c.line80);
   }
-  resetDoorState();
+  startFreshCall();
 }
 
 class DrawStatusLineTest : public scripted::SessionFixture {};

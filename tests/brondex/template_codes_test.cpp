@@ -26,12 +26,12 @@ void setAutoColourDefaults() {
 class AutoColourTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetDoorState();
+    startFreshCall();
     setAutoColourDefaults();
     session.currentFg = 15;
     session.currentBg = 0;
   }
-  void TearDown() override { resetDoorState(); }
+  void TearDown() override { startFreshCall(); }
 };
 
 struct AutoColourCase {
@@ -183,13 +183,13 @@ TEST(ShortColourCodesTest, Cases) {
 class FileCodesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetDoorState();
+    startFreshCall();
     machine_.setDateTime("03-07-1996", "09:05:00");
     session.sysopName = "Mara Voss";
     session.bbsName = "The Tarnvel BBS";
     session.callerName = "ANN LEE";
   }
-  void TearDown() override { resetDoorState(); }
+  void TearDown() override { startFreshCall(); }
 
   scripted::ScriptedMachine machine_;
 };

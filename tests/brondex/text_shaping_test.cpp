@@ -15,11 +15,11 @@ namespace {
 class TextShapingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetDoorState();
+    startFreshCall();
     session.screenWidth = 80;
     session.autoColourBracket = "0F";
   }
-  void TearDown() override { resetDoorState(); }
+  void TearDown() override { startFreshCall(); }
 };
 
 struct CentreCase {

@@ -139,7 +139,7 @@ TEST_F(BulletinsTest, ABulletinThatCannotBeWrittenGoesToTheTrap) {
   loadCallerStanding();
   session.gameScore = 230;
   try {
-    storeResult();
+    storeResult(scoreKeeper.standing);
     FAIL() << "the bulletin was written";
   } catch (const sys::Failure& failure) {
     EXPECT_EQ(failure.errorNumber(), sys::kErrorFileNotFound);

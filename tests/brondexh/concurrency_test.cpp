@@ -412,9 +412,9 @@ TEST_F(ConcurrencyTest, AWriterKilledAtAnyMomentNeverLeavesABrokenFile) {
       session.callerName = "RESTLESS WRITER";
       for (;;) {
         loadCallerStanding();
-        ++callerStanding.gamesPlayed;
-        session.gameScore = 7.0 * callerStanding.gamesPlayed;
-        storeResult();
+        ++scoreKeeper.standing.gamesPlayed;
+        session.gameScore = 7.0 * scoreKeeper.standing.gamesPlayed;
+        storeResult(scoreKeeper.standing);
       }
     });
     closeGate();
@@ -475,7 +475,7 @@ TEST_F(ConcurrencyTest, ALockAnotherNodeHoldsForAMomentIsWaitedFor) {
 
   const auto start = Clock::now();
   session.gameScore = 230;
-  storeResult();
+  storeResult(scoreKeeper.standing);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(entriesNow().at(0), "230,JOHN SMITH,,,,,0,,0,01-15-2026");
   EXPECT_EQ(waitFor(nodes.front()), 0);
@@ -507,7 +507,7 @@ TEST_F(ConcurrencyTest, ALockKeptTooLongGoesToTheTrap) {
   const auto start = Clock::now();
   session.gameScore = 230;
   try {
-    storeResult(std::chrono::milliseconds(300));
+    storeResult(scoreKeeper.standing, std::chrono::milliseconds(300));
     ADD_FAILURE() << "the result was stored past the lock";
   } catch (const sys::Failure& failure) {
     EXPECT_EQ(failure.errorNumber(), sys::kErrorPermissionDenied);

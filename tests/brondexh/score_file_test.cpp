@@ -401,16 +401,15 @@ TEST(ParseScoreFileTest, ShortFilesAndOverflowingHeadersFailAtTheLoad) {
 }
 
 // The file taken into memory: slot 13 is the default record, ready for an
-// entry appended before the list is cut, and the caller's slot stays.
-TEST_F(ScoreFileTest, TakingTheFileFillsSlot13AndKeepsTheCallersSlot) {
-  scoreList.playerEntryIndex = 4;
+// entry appended before the list is cut; no slot is the caller's yet.
+TEST_F(ScoreFileTest, TakingTheFileFillsSlot13) {
   session.defaultScoreRecord = "0,DEFAULT";
   ScoreFileLines lines;
   lines.entries = {"9,A"};
-  takeScoreFile(scoreFileBytes(lines));
-  EXPECT_EQ(scoreList.scoreLines[1], "9,A");
-  EXPECT_EQ(scoreList.scoreLines[13], "0,DEFAULT");
-  EXPECT_EQ(scoreList.playerEntryIndex, 4);
+  const ScoreList list = takeScoreFile(scoreFileBytes(lines));
+  EXPECT_EQ(list.scoreLines[1], "9,A");
+  EXPECT_EQ(list.scoreLines[13], "0,DEFAULT");
+  EXPECT_EQ(list.playerEntryIndex, 0);
 }
 
 TEST_F(ScoreFileTest, AMissingScoreFileEndsTheDoorNamingIt) {

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "brondex/session.h"
-#include "brondexh/score_state.h"
 #include "text/lines.h"
 
 namespace brondexh {
@@ -43,7 +42,6 @@ ScoreKeeperTest::ScoreKeeperTest() {
 
 void ScoreKeeperTest::startScoreSession(const scripted::SessionSetup& setup) {
   startSession(setup);
-  resetScoreKeeper();
   useMessageFile();
   session.scoreOrder = 1;
   session.scoreFilePath = scorePath.string();

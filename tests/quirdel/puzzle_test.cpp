@@ -43,8 +43,6 @@ class PuzzleTest : public scripted::SessionFixture {
     directory_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
-    puzzle = PuzzleState{};
-    brondex::session.gameScore = 0.0;
   }
 
   void TearDown() override {
@@ -277,8 +275,8 @@ TEST_P(DrawRepeatTest, NeverGivesTheSameRecordTwiceInARowAndReachesEveryRecord) 
   writeSayings(numberedSayings(count));
   std::set<int> drawn;
   for (std::uint32_t seed = 0; seed < 200; ++seed) {
+    startSession();
     brondex::seedRandom(seed);
-    puzzle = PuzzleState{};
     int previous = 0;
     for (int draw = 0; draw < 20; ++draw) {
       drawPuzzle();
@@ -307,8 +305,8 @@ TEST_P(PartialRecordTest, OnlyWholeRecordsAreDrawn) {
   bytes += std::string(static_cast<std::size_t>(GetParam()), 'z');
   writePuzzleFile(bytes);
   for (std::uint32_t seed = 0; seed < 200; ++seed) {
+    startSession();
     brondex::seedRandom(seed);
-    puzzle = PuzzleState{};
     for (int draw = 0; draw < 10; ++draw) {
       drawPuzzle();
       ASSERT_EQ(puzzle.puzzleCount, 3);
@@ -324,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(TrailingBytes, PartialRecordTest, ::testing::Values(1, 
 TEST_F(PuzzleTest, OneRecordIsGivenAgainWithAFreshCipher) {
   writePuzzleFile(record("A cat") + std::string(80, 'z'));
   for (std::uint32_t seed = 0; seed < 50; ++seed) {
+    startSession();
     brondex::seedRandom(seed);
-    puzzle = PuzzleState{};
     for (int draw = 0; draw < 5; ++draw) {
       // A letter found in the previous puzzle must not stay found.
       const std::string cipherOfA(1, puzzle.cipherRow.empty() ? 'B' : puzzle.cipherRow[0]);

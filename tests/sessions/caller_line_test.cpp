@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "brondex/caller_line.h"
+#include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "quirdel/identity.h"
@@ -17,7 +17,7 @@
 namespace scripted {
 namespace {
 
-using brondex::callerLine;
+using brondex::callState;
 using brondex::session;
 using sys::LineKind;
 
@@ -84,7 +84,7 @@ TEST_P(CallerLineChoice, ReachesTheLineAndTheRecord) {
 
   EXPECT_EQ(machine.lineChoice().kind, c.kind);
   EXPECT_EQ(machine.lineChoice().socketHandle, c.socketHandle);
-  EXPECT_EQ(callerLine.choice, machine.lineChoice());
+  EXPECT_EQ(callState.callerLine.choice, machine.lineChoice());
   EXPECT_EQ(session.comPort, c.comPort);
   EXPECT_EQ(session.noModem, c.noModem);
 }

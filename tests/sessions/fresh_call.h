@@ -16,12 +16,8 @@
 #include <string>
 
 #include "brondex/door_ended.h"
-#include "brondex/error_trap.h"
-#include "brondex/pager.h"
 #include "brondex/session.h"
-#include "brondexh/score_state.h"
 #include "quirdel/game.h"
-#include "quirdel/puzzle.h"
 #include "support/scripted_machine.h"
 #include "system/failure.h"
 
@@ -78,16 +74,6 @@ inline Files installationFiles(const std::filesystem::path& directory) {
   return files;
 }
 
-// Everything the door keeps between calls, back as at program load.
-inline void resetDoorForNewCall() {
-  brondex::resetDoorState();
-  brondexh::resetScoreKeeper();
-  quirdel::puzzle = quirdel::PuzzleState{};
-  brondex::setIndexingObserver(nullptr);
-  brondex::setFatalMessageReporter(nullptr);
-  sys::markLocation(0);
-}
-
 // A machine for one run: the installation in `directory` named by LIB, the
 // door's command line, and the run's limits.
 inline void prepareMachine(ScriptedMachine& machine, const std::filesystem::path& directory,
@@ -98,7 +84,7 @@ inline void prepareMachine(ScriptedMachine& machine, const std::filesystem::path
 }
 
 inline CallOutcome runWholeCall() {
-  resetDoorForNewCall();
+  quirdel::startFreshCall();
   try {
     quirdel::runGame();
   } catch (const brondex::DoorEnded& ended) {

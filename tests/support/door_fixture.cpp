@@ -13,7 +13,6 @@
 #include "quirdel/puzzle.h"
 #include "support/session_fixture.h"
 #include "system/ansi_console.h"
-#include "system/failure.h"
 
 namespace scripted {
 namespace {
@@ -36,9 +35,7 @@ std::string readFile(const std::filesystem::path& path) {
 DoorFixture::DoorFixture() : directory(makeScratchDirectory()) {
   previousDirectory_ = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  brondex::resetDoorState();
-  quirdel::puzzle = quirdel::PuzzleState{};
-  sys::markLocation(0);
+  quirdel::startFreshCall();
 
   writeFile("BRONDEX.TXT", readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
   writeFile("QUIRDEL.SCR", readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "QUIRDEL.SCR"));

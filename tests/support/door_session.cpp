@@ -4,15 +4,12 @@
 #include "brondex/start_up.h"
 #include "brondex/status_line.h"
 #include "system/clock_text.h"
-#include "system/failure.h"
 
 namespace scripted {
 
 void startDoorSession(ScriptedMachine& machine, const SessionSetup& setup,
                       const std::string& messageFile, const std::string& errorLogPath) {
   using brondex::session;
-  brondex::resetDoorState();
-  sys::markLocation(0);
   session.programTitle = "Quirdel";
   session.programVersion = "v2.5";
   session.programBaseName = "QUIRDEL";

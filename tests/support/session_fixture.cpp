@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "quirdel/game.h"
 #include "support/door_fixture.h"
 #include "system/ansi_console.h"
 #include "system/text_screen.h"
@@ -42,6 +43,7 @@ SessionFixture::SessionFixture() { startSession(); }
 SessionFixture::~SessionFixture() { expectSequencesUnderstood(machine); }
 
 void SessionFixture::startSession(const SessionSetup& setup) {
+  quirdel::startFreshCall();
   startDoorSession(machine, setup, std::string(QUIRDEL_TEST_DATA) + "/BRONDEX.TXT", "BRONDEX.ERR");
 }
 
