@@ -30,26 +30,25 @@ constexpr mode_t kLockFileMode = 0660;
 // target), and only a regular file is taken: both raise 70. A file the door
 // creates gets its mode whatever the umask; one it finds and owns loses what
 // it gave others.
-int openLockFile(const std::string& host) {
+Descriptor openLockFile(const std::string& host) {
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   bool created = true;
-  int fd = ::open(host.c_str(), kFlags | O_CREAT | O_EXCL, kLockFileMode);
-  if (fd < 0 && errno == EEXIST) {
+  Descriptor file(::open(host.c_str(), kFlags | O_CREAT | O_EXCL, kLockFileMode));
+  if (!file.isOpen() && errno == EEXIST) {
     created = false;
-    fd = ::open(host.c_str(), kFlags);
+    file = Descriptor(::open(host.c_str(), kFlags));
   }
-  if (fd < 0) raiseErrno(errno);
+  if (!file.isOpen()) raiseErrno(errno);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     raiseFailure(kErrorPermissionDenied);
   }
   if (created) {
-    (void)::fchmod(fd, kLockFileMode);
+    (void)::fchmod(file.get(), kLockFileMode);
   } else if (info.st_uid == ::geteuid() && (info.st_mode & S_IRWXO) != 0) {
-    (void)::fchmod(fd, info.st_mode & 07770);
+    (void)::fchmod(file.get(), info.st_mode & 07770);
   }
-  return fd;
+  return file;
 }
 }  // namespace
 
@@ -57,31 +56,21 @@ void setLockWaitEnd(bool (*endRequested)()) { lockWaitEnd = endRequested; }
 
 std::optional<WholeFileLock> WholeFileLock::acquire(std::string_view path,
                                                     std::chrono::milliseconds patience) {
-  const int fd = openLockFile(hostPath(path));
+  Descriptor file = openLockFile(hostPath(path));
   const auto giveUpAt = std::chrono::steady_clock::now() + patience;
   for (;;) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &whole) == 0) return WholeFileLock(fd);
+    if (::fcntl(file.get(), F_SETLK, &whole) == 0) return WholeFileLock(std::move(file));
     const int failure = errno;
-    if (failure != EACCES && failure != EAGAIN && failure != EINTR) {
-      ::close(fd);
-      raiseErrno(failure);
-    }
+    if (failure != EACCES && failure != EAGAIN && failure != EINTR) raiseErrno(failure);
     if (std::chrono::steady_clock::now() >= giveUpAt ||
         (lockWaitEnd != nullptr && lockWaitEnd())) {
-      ::close(fd);
       return std::nullopt;
     }
     std::this_thread::sleep_for(kRetryPause);
   }
-}
-
-WholeFileLock::WholeFileLock(WholeFileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-WholeFileLock::~WholeFileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
 }
 
 }  // namespace sys

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "system/descriptor.h"
 
 namespace sys {
 
@@ -25,14 +28,14 @@ class WholeFileLock {
   static std::optional<WholeFileLock> acquire(std::string_view path,
                                               std::chrono::milliseconds patience);
 
-  WholeFileLock(WholeFileLock&& other) noexcept;
+  WholeFileLock(WholeFileLock&& other) noexcept = default;
   WholeFileLock& operator=(WholeFileLock&&) = delete;
   WholeFileLock(const WholeFileLock&) = delete;
-  ~WholeFileLock();
 
  private:
-  explicit WholeFileLock(int fd) : fd_(fd) {}
-  int fd_;
+  // Closing the descriptor releases the lock.
+  explicit WholeFileLock(Descriptor fd) : fd_(std::move(fd)) {}
+  Descriptor fd_;
 };
 
 }  // namespace sys

@@ -9,26 +9,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "system/descriptor.h"
 #include "system/failure.h"
 
 namespace sys {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void raiseErrno() { raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(errno))); }
 
@@ -111,17 +99,13 @@ namespace {
 // of a FIFO return at once. Something that is no regular file is refused
 // before it is opened (opening a device may act on it) and again after, in
 // case it was put there in between.
-int openRegularForReading(const std::string& host) {
+Descriptor openRegularForReading(const std::string& host) {
   struct stat info {};
   if (::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) raiseErrno();
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const mode_t mode = info.st_mode;
-    ::close(fd);
-    refuseNonRegular(mode);
-  }
-  return fd;
+  Descriptor file(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.isOpen()) raiseErrno();
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
+  return file;
 }
 
 }  // namespace
@@ -139,7 +123,7 @@ bool fileCanBeOpened(std::string_view path) {
 }
 
 std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
-  Descriptor file(openRegularForReading(hostPath(path)));
+  const Descriptor file = openRegularForReading(hostPath(path));
   std::string bytes;
   char buffer[8192];
   while (bytes.size() < maxBytes) {
@@ -192,18 +176,26 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes every byte and flushes it to the disk; false with errno set when
-// that cannot be done.
-bool writeAndFlush(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+// Writes every byte, flushes it to the disk and closes the file (whose close
+// may report what the disk refused); false with errno set when that cannot
+// be done.
+bool writeFlushAndClose(Descriptor file, std::string_view bytes) {
+  bool done = true;
+  while (done && !bytes.empty()) {
+    const ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
     if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
+      done = errno == EINTR;
+      continue;
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  return ::fsync(fd) == 0;
+  done = done && ::fsync(file.get()) == 0;
+  const int failure = errno;
+  if (!file.close() || !done) {
+    if (!done) errno = failure;
+    return false;
+  }
+  return true;
 }
 
 // Whether the file in place may be written, as DOS would have it: a file
@@ -232,21 +224,17 @@ void writeFileAtomically(std::string_view path, std::string_view bytes) {
   // The process id keeps two writers apart; a name left by a writer that was
   // killed is skipped, never reused.
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
+  Descriptor file;
+  for (int attempt = 0; !file.isOpen(); ++attempt) {
     temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) raiseErrno();
+    file = Descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.isOpen() && (errno != EEXIST || attempt >= 100)) raiseErrno();
   }
   // Other nodes may run as other users: the new file keeps the old one's mode.
-  if (replacing) (void)::fchmod(fd, old.st_mode & 07777);
+  if (replacing) (void)::fchmod(file.get(), old.st_mode & 07777);
 
-  bool done = writeAndFlush(fd, bytes);
+  bool done = writeFlushAndClose(std::move(file), bytes);
   int failure = done ? 0 : errno;
-  if (::close(fd) != 0 && done) {
-    done = false;
-    failure = errno;
-  }
   if (done && ::rename(temporary.c_str(), target.c_str()) != 0) {
     done = false;
     failure = errno;
@@ -286,13 +274,11 @@ bool makeDirectories(const std::string& path) {
 
 // Whether the open directory holds anything but "." and "..".
 bool holdsEntries(int directoryFd) {
-  const int listingFd = ::dup(directoryFd);
-  if (listingFd < 0) raiseErrno();
-  DIR* listing = ::fdopendir(listingFd);
-  if (listing == nullptr) {
-    ::close(listingFd);
-    raiseErrno();
-  }
+  Descriptor listingFd(::dup(directoryFd));
+  if (!listingFd.isOpen()) raiseErrno();
+  DIR* listing = ::fdopendir(listingFd.get());
+  if (listing == nullptr) raiseErrno();
+  (void)listingFd.release();  // closedir closes it
   bool found = false;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
@@ -308,18 +294,10 @@ bool createFileIn(int directoryFd, const NewFile& file, bool& created) {
   const mode_t mode = file.executable ? 0777 : 0666;
   // O_EXCL takes only a free name: a link in its place, even a dangling one,
   // fails the open and is never followed.
-  const int fd = ::openat(directoryFd, file.name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-  created = fd >= 0;
-  if (fd < 0) return false;
-  bool done = writeAndFlush(fd, file.bytes);
-  int failure = done ? 0 : errno;
-  if (::close(fd) != 0 && done) {
-    done = false;
-    failure = errno;
-  }
-  errno = failure;
-  return done;
+  Descriptor fd(::openat(directoryFd, file.name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+  created = fd.isOpen();
+  return created && writeFlushAndClose(std::move(fd), file.bytes);
 }
 
 }  // namespace

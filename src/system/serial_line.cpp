@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
+#include "system/descriptor.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/signals.h"
@@ -52,20 +54,21 @@ void applyFlowControl(termios& tty, std::int16_t mode) {
 
 class SerialLine final : public StreamLine {
  public:
-  SerialLine(int fd, const SerialSettings& settings, std::chrono::milliseconds sendStallLimit)
-      : StreamLine(fd, fd, sendStallLimit), fd_(fd) {
+  SerialLine(Descriptor device, const SerialSettings& settings,
+             std::chrono::milliseconds sendStallLimit)
+      : StreamLine(device.get(), device.get(), sendStallLimit),
+        device_(std::move(device)),
+        fd_(device_.get()) {
     if (fd_ < 0) return;
     // The device is the door's own open (non-blocking, its own file
     // description), but the tty's settings outlive it: a fatal signal gives
     // them back too.
-    if (::tcgetattr(fd_, &saved_) == 0) {
-      restoreSettings_ = true;
-      keptTty_ = signals::keepTerminal(fd_, saved_);
-      termios tty = saved_;
+    if (tty_.keep(fd_)) {
+      termios tty = tty_.saved();
       makeRaw(tty);
       applyLineSettings(tty, settings);
       applyFlowControl(tty, settings.flowControl);
-      ::tcsetattr(fd_, TCSANOW, &tty);
+      tty_.change(tty);
     }
     // A pty has no modem lines: these fail there, and its hang-up stands in
     // for the carrier.
@@ -79,9 +82,7 @@ class SerialLine final : public StreamLine {
     if (fd_ < 0) return;
     if (!carrierLost()) drainOutput();
     ::tcflush(fd_, TCOFLUSH);
-    if (restoreSettings_) ::tcsetattr(fd_, TCSANOW, &saved_);
-    signals::forgetTerminal(keptTty_);
-    ::close(fd_);
+    tty_.giveBack();
   }
 
   void purgeReceive() override {
@@ -119,11 +120,10 @@ class SerialLine final : public StreamLine {
     }
   }
 
-  int fd_;
-  bool restoreSettings_ = false;
-  int keptTty_ = -1;
+  Descriptor device_;
+  int fd_ = -1;  // device_'s, as every ioctl names it
+  signals::KeptTerminal tty_;
   bool modemLines_ = false;
-  termios saved_{};
 };
 
 }  // namespace
@@ -146,17 +146,16 @@ std::unique_ptr<StreamLine> openSerialLine(std::int16_t port, const SerialSettin
                                            std::chrono::milliseconds sendStallLimit) {
   const std::string device = serialDevice(port);
   const std::string named = device + " (COM" + std::to_string(port) + ")";
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  Descriptor opened(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!opened.isOpen()) {
     const int error = errno;
     raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(error)),
           "cannot open " + named + ": " + std::strerror(error));
   }
-  if (::isatty(fd) == 0) {
-    ::close(fd);
+  if (::isatty(opened.get()) == 0) {
     raiseFailure(kErrorDeviceUnavailable, "cannot open " + named + ": not a terminal");
   }
-  return std::make_unique<SerialLine>(fd, settings, sendStallLimit);
+  return std::make_unique<SerialLine>(std::move(opened), settings, sendStallLimit);
 }
 
 void applyLineSettings(termios& tty, const SerialSettings& settings) {

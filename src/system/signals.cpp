@@ -30,7 +30,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) char handlerStack[kHandlerStackBytes];
 
-struct KeptTerminal {
+struct TerminalSlot {
   bool claimed = false;           // touched outside the handler only
   std::atomic<bool> kept{false};  // what the handler reads, set last
   int fd = -1;
@@ -40,13 +40,13 @@ struct KeptTerminal {
   std::size_t resetSize = 0;
 };
 
-KeptTerminal terminals[kTerminalSlots];
+TerminalSlot terminals[kTerminalSlots];
 
 // Newest first: a terminal kept twice gets its oldest settings last.
 void giveBackTerminals() {
   const int saved = errno;
   for (int slot = kTerminalSlots - 1; slot >= 0; --slot) {
-    const KeptTerminal& terminal = terminals[slot];
+    const TerminalSlot& terminal = terminals[slot];
     if (!terminal.kept.load(std::memory_order_acquire)) continue;
     ::tcsetattr(terminal.fd, TCSANOW, &terminal.settings);
     if (terminal.resetFd >= 0 && terminal.resetSize > 0) {
@@ -120,7 +120,7 @@ void install() {
 int keepTerminal(int fd, const termios& settings, int resetFd, std::string_view resetBytes) {
   if (fd < 0) return -1;
   for (int slot = 0; slot < kTerminalSlots; ++slot) {
-    KeptTerminal& terminal = terminals[slot];
+    TerminalSlot& terminal = terminals[slot];
     if (terminal.claimed) continue;
     terminal.claimed = true;
     terminal.fd = fd;
@@ -140,6 +140,28 @@ void forgetTerminal(int slot) {
   if (slot < 0 || slot >= kTerminalSlots) return;
   terminals[slot].kept.store(false, std::memory_order_release);
   terminals[slot].claimed = false;
+}
+
+bool KeptTerminal::keep(int fd, int resetFd, std::string_view resetBytes) {
+  giveBack();
+  if (fd < 0 || ::tcgetattr(fd, &saved_) != 0) return false;
+  fd_ = fd;
+  slot_ = keepTerminal(fd, saved_, resetFd, resetBytes);
+  return true;
+}
+
+void KeptTerminal::change(const termios& settings) {
+  if (fd_ < 0) return;
+  ::tcsetattr(fd_, TCSANOW, &settings);
+  changed_ = true;
+}
+
+void KeptTerminal::giveBack() {
+  if (fd_ < 0) return;
+  if (changed_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  forgetTerminal(slot_);
+  fd_ = slot_ = -1;
+  changed_ = false;
 }
 
 bool hangUpReceived() { return hangUp != 0; }

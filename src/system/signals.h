@@ -34,6 +34,34 @@ int keepTerminal(int fd, const termios& settings, int resetFd = -1,
 // The terminal was given back in the usual way (or never changed).
 void forgetTerminal(int slot);
 
+// A terminal the door takes over: its settings are read when it is kept and
+// put back when it is given back (or the door ends), and kept above for a
+// fatal signal meanwhile. The serial port, a tty on standard input and the
+// sysop's screen are each taken this way.
+class KeptTerminal {
+ public:
+  KeptTerminal() = default;
+  KeptTerminal(const KeptTerminal&) = delete;
+  KeptTerminal& operator=(const KeptTerminal&) = delete;
+  ~KeptTerminal() { giveBack(); }
+
+  // Reads the settings of the terminal on `fd`; false when it is none. A
+  // fatal signal writes `resetBytes` to `resetFd` after putting them back.
+  bool keep(int fd, int resetFd = -1, std::string_view resetBytes = {});
+  const termios& saved() const { return saved_; }
+  // Sets the door's settings; giveBack puts the saved ones back.
+  void change(const termios& settings);
+  // The saved settings set again if change() set others, and the copy kept
+  // for a fatal signal forgotten.
+  void giveBack();
+
+ private:
+  int fd_ = -1;
+  int slot_ = -1;
+  bool changed_ = false;
+  termios saved_{};
+};
+
 bool hangUpReceived();
 bool terminateReceived();
 

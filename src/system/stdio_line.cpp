@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <string>
 
+#include "system/descriptor.h"
 #include "system/serial_line.h"
 #include "system/signals.h"
 
@@ -44,17 +45,16 @@ bool isSocket(int fd) {
 int openOrNone(int fd) { return ::fcntl(fd, F_GETFD) < 0 ? -1 : fd; }
 
 // A second open file description of the tty on `fd`, the door's own and so
-// free to be non-blocking; -1 when it cannot be had or is not the same tty.
-int ownNonBlockingTty(int fd) {
+// free to be non-blocking; none when it cannot be had or is not the same tty.
+Descriptor ownNonBlockingTty(int fd) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int own = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (own < 0) return -1;
+  Descriptor own(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!own.isOpen()) return own;
   struct stat shared {};
   struct stat opened {};
-  if (::fstat(fd, &shared) != 0 || ::fstat(own, &opened) != 0 || !::isatty(own) ||
+  if (::fstat(fd, &shared) != 0 || ::fstat(own.get(), &opened) != 0 || !::isatty(own.get()) ||
       shared.st_rdev != opened.st_rdev) {
-    ::close(own);
-    return -1;
+    return Descriptor();
   }
   return own;
 }
@@ -81,19 +81,11 @@ class StdioLine final : public StreamLine {
     // A BBS that runs doors on a pty may leave it in cooked mode: keys would
     // then come only after Enter, echoed by the tty, and CR LF would go out
     // as CR CR LF.
-    if (inputFd() >= 0 && ::isatty(inputFd()) && ::tcgetattr(inputFd(), &savedTty_) == 0) {
-      restoreTty_ = true;
-      keptTty_ = signals::keepTerminal(inputFd(), savedTty_);
-      termios tty = savedTty_;
+    if (inputFd() >= 0 && ::isatty(inputFd()) && tty_.keep(inputFd())) {
+      termios tty = tty_.saved();
       makeRaw(tty);
-      ::tcsetattr(inputFd(), TCSANOW, &tty);
+      tty_.change(tty);
     }
-  }
-
-  ~StdioLine() override {
-    if (restoreTty_) ::tcsetattr(inputFd(), TCSANOW, &savedTty_);
-    signals::forgetTerminal(keptTty_);
-    if (ownOutput_ >= 0) ::close(ownOutput_);
   }
 
  protected:
@@ -106,7 +98,7 @@ class StdioLine final : public StreamLine {
   // MSG_NOSIGNAL keeps a caller's reset from raising SIGPIPE on a socket.
   long writeSome(const char* bytes, std::size_t size) override {
     if (outputIsSocket_) return ::send(outputFd(), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (ownOutput_ >= 0) return ::write(ownOutput_, bytes, size);
+    if (ownOutput_.isOpen()) return ::write(ownOutput_.get(), bytes, size);
     if (!readyNow(outputFd(), POLLOUT)) return -1;
     return ::write(outputFd(), bytes, size < PIPE_BUF ? size : PIPE_BUF);
   }
@@ -114,10 +106,8 @@ class StdioLine final : public StreamLine {
  private:
   bool inputIsSocket_ = false;
   bool outputIsSocket_ = false;
-  int ownOutput_ = -1;
-  bool restoreTty_ = false;
-  int keptTty_ = -1;
-  termios savedTty_{};
+  Descriptor ownOutput_;
+  signals::KeptTerminal tty_;
 };
 
 }  // namespace

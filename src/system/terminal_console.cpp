@@ -43,18 +43,16 @@ TerminalConsole::TerminalConsole(bool useTerminal)
 // caller is known not to be on the same standard output.
 void TerminalConsole::startDrawing() {
   canDraw_ = false;  // one attempt
-  termios sysopSettings{};
-  const bool settingsRead = ::tcgetattr(STDIN_FILENO, &sysopSettings) == 0;
+  sysopTerminal_.keep(STDIN_FILENO, STDOUT_FILENO, kResetFromSignal);
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
-  if (terminal == nullptr) return;
+  if (terminal == nullptr) {
+    sysopTerminal_.giveBack();
+    return;
+  }
   terminal_ = terminal;
   drawing_ = true;
-  if (settingsRead) {
-    keptTerminal_ =
-        signals::keepTerminal(STDIN_FILENO, sysopSettings, STDOUT_FILENO, kResetFromSignal);
-  }
   raw();
   noecho();
   nonl();
@@ -77,9 +75,8 @@ TerminalConsole::~TerminalConsole() { restore(); }
 void TerminalConsole::restore() {
   if (!drawing_) return;
   drawing_ = false;
-  endwin();
-  signals::forgetTerminal(keptTerminal_);
-  keptTerminal_ = -1;
+  endwin();  // which sets the sysop's settings again itself
+  sysopTerminal_.giveBack();
   delscreen(static_cast<SCREEN*>(terminal_));
   terminal_ = nullptr;
   leaveScreenText(screenAtExit_ ? *screenAtExit_ : screen());

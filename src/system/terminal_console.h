@@ -13,6 +13,7 @@
 #include "system/key_decoder.h"
 #include "system/local_console.h"
 #include "system/machine.h"
+#include "system/signals.h"
 
 namespace sys {
 
@@ -72,7 +73,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   bool hotKeySent_ = false;
   std::optional<TextScreen> screenAtExit_;
   bool terminalGone_ = false;
-  int keptTerminal_ = -1;  // the slot that gives the terminal back on a fatal signal
+  // The sysop's settings, given back on a fatal signal; ncurses gives them
+  // back otherwise.
+  signals::KeptTerminal sysopTerminal_;
   std::uint64_t writes_ = 0;
 };
 

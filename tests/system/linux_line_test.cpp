@@ -35,6 +35,7 @@
 #include <tuple>
 #include <utility>
 
+#include "system/descriptor.h"
 #include "system/failure.h"
 #include "system/file_lock.h"
 #include "system/linux_machine.h"
@@ -61,28 +62,7 @@ constexpr int kSmallSocketBuffer = 64 * 1024;
 // use about all of the wait.
 constexpr Millis kWaitCpuAllowance{100};
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using Fd = sys::Descriptor;
 
 int millisLeft(SteadyClock::time_point deadline) {
   const auto left = std::chrono::duration_cast<Millis>(deadline - SteadyClock::now()).count();
@@ -284,7 +264,7 @@ struct TcpPair {
   void reset() {
     const linger abortive{1, 0};
     ::setsockopt(caller.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    caller.reset();
+    caller.close();
   }
   Fd caller;
   Fd door;
@@ -334,8 +314,8 @@ class SerialPtyPeer final : public Peer {
   int keys() const override { return pty_.master.get(); }
   int screen() const override { return pty_.master.get(); }
   void hangUp() override {
-    pty_.probe.reset();
-    pty_.master.reset();
+    pty_.probe.close();
+    pty_.master.close();
   }
 
  private:
@@ -358,11 +338,11 @@ class StdioPipesPeer final : public Peer {
   int keys() const override { return keys_.get(); }
   int screen() const override { return screen_.get(); }
   void hangUp() override {
-    keys_.reset();
-    screen_.reset();
+    keys_.close();
+    screen_.close();
   }
   bool endKeysOnly() override {
-    keys_.reset();
+    keys_.close();
     return true;
   }
 
@@ -378,7 +358,7 @@ class StdioPtyPeer final : public Peer {
   void open(LinuxLine& line) override { openPort(line, {LineKind::kStdio}, 0); }
   int keys() const override { return pty_.master.get(); }
   int screen() const override { return pty_.master.get(); }
-  void hangUp() override { pty_.master.reset(); }
+  void hangUp() override { pty_.master.close(); }
 
  private:
   PtyPair pty_;
@@ -394,7 +374,7 @@ class SocketPeer final : public Peer {
   }
   int keys() const override { return tcp_.caller.get(); }
   int screen() const override { return tcp_.caller.get(); }
-  void hangUp() override { tcp_.caller.reset(); }
+  void hangUp() override { tcp_.caller.close(); }
   bool endKeysOnly() override {
     ::shutdown(tcp_.caller.get(), SHUT_WR);
     return true;

@@ -1,6 +1,7 @@
 // The caller's side of the door's real lines, for the door probe: the door
 // started on a line of each kind with the probe at the other end, and the
-// bytes it sends read as a caller's terminal receives them.
+// bytes it sends read as a caller's terminal receives them. bench/run and the
+// end-to-end tests both play their callers through it.
 //
 //   stdio         the door's standard input and output are pipes (STDIO)
 //   stdio-tcp     both are one loopback TCP connection, as inetd hands it
@@ -27,10 +28,21 @@ enum class LineKind { kStdio, kStdioTcp, kSocket, kPty };
 // False when the name is not one of the kinds above.
 bool lineKindNamed(std::string_view name, LineKind& kind);
 
+// How a stdio line is laid out beyond the pipes themselves.
+struct LineSetup {
+  // The pipe from the door is one page, full of what the caller never reads,
+  // before the door starts: the door's first byte finds no room.
+  bool stuck = false;
+  // The door's ends of the pipes stay open here too, so that the flags of
+  // the open file descriptions it shares with the BBS can be read after the
+  // door has ended.
+  bool holdDoorEnds = false;
+};
+
 class DoorOnLine {
  public:
   // Starts `door` (program and arguments) with the line's word added.
-  DoorOnLine(LineKind kind, std::vector<std::string> door);
+  DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup setup = {});
   ~DoorOnLine();
   DoorOnLine(const DoorOnLine&) = delete;
   DoorOnLine& operator=(const DoorOnLine&) = delete;
@@ -77,6 +89,11 @@ class DoorOnLine {
   void closeCallerSide();
   void shutDownSending();
   void hangUp();
+  void sendSignal(int number);
+
+  // "blocking" when neither of the door's held ends has O_NONBLOCK set,
+  // "nonblocking" when one has; "" when they were not held.
+  std::string doorEndsBlocking() const;
 
  private:
   LineKind kind_;
@@ -84,11 +101,24 @@ class DoorOnLine {
   int toDoor_ = -1;
   int fromDoor_ = -1;  // the same descriptor as toDoor_ on sockets and the pty
   int ptySlave_ = -1;  // held open until the door has its own
+  int doorInput_ = -1;   // the door's ends, when held
+  int doorOutput_ = -1;
   std::int64_t startedAt_ = 0;
   std::int64_t lastReadAt_ = 0;
   std::string bytes_;
   std::size_t mark_ = 0;
 };
+
+// Forks and runs `door`: `in` and `out` (unless -1) as its standard input
+// and output, and `inherited` (unless -1) left open across exec.
+pid_t forkDoor(const std::vector<std::string>& door, int in, int out, int inherited);
+
+// A socket listening on a free loopback port, which it gives in `port`.
+int loopbackListener(std::uint16_t& port);
+
+// Puts a terminal into raw mode, as a caller's modem line is: no echo, no
+// line editing, no translation of CR or LF. False when fd is no terminal.
+bool makeRaw(int fd);
 
 // The text a caller's terminal shows of the bytes: escape sequences and
 // telnet commands removed, lines split at CR LF.

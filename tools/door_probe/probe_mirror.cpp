@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
+
+#include "probe_lines.h"
 
 namespace probe {
 namespace {
@@ -38,10 +39,7 @@ int runMirror(const std::vector<std::string>& words) {
     const char* device = std::getenv("PORTDEVICE");
     if (device == nullptr) return 2;
     in = out = ::open(device, O_RDWR | O_NOCTTY);
-    termios raw{};
-    if (in < 0 || ::tcgetattr(in, &raw) != 0) return 2;
-    ::cfmakeraw(&raw);
-    ::tcsetattr(in, TCSANOW, &raw);
+    if (in < 0 || !makeRaw(in)) return 2;
   }
   if (!sendAll(out, "Do you want instructions (y/N) ")) return 2;
   for (;;) {

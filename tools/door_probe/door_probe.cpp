@@ -1,6 +1,7 @@
 // The door probe: starts the real door on one of its real lines, plays the
-// caller's side and reports one whole-process figure as "key=value" lines on
-// standard error (or in --log FILE). bench/run calls it once per figure.
+// caller's side and reports what it saw as "key=value" lines on standard
+// error (or in --log FILE). bench/run calls it once per whole-process
+// figure; the end-to-end tests play their calls on real lines with it.
 //
 //   door_probe idle    --line L --seconds S -- DOOR ARGS   CPU and wake-ups of a
 //                                                          door waiting at a prompt
@@ -10,20 +11,31 @@
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
 //   door_probe game    --saying TEXT -- DOOR ARGS          peak memory of a played game
 //   door_probe help    --runs N -- DOOR ARGS               "Y" to the help file's first page
-//   door_probe exit    --line L --event E -- DOOR ARGS     end of call to exit
+//   door_probe exit    --line L --event E -- DOOR ARGS     end of call to exit;
+//                      [--play] [--capture FILE] [--stuck]  with --play the first
+//                                                          question answered and
+//                                                          one move made first
 //   door_probe flood   --line L --seconds S -- DOOR ARGS   peak memory of a door fed
 //                                                          without pause
 //   door_probe dropped --line L --dropped N -- DOOR ARGS   N bytes that the key filter
 //                                                          drops and an answer, to the
 //                                                          next screen
+//   door_probe listen  --port-file F -- DOOR ARGS          the door handed the
+//                                                          socket of the first
+//                                                          loopback caller (telnet)
 //   door_probe mirror  [STDIO | SOCKET:n]                  a minimal echo program,
 //                                                          the floor of the echo figure
 //
-// L is stdio, stdio-tcp, socket or pty; E is eof, hup or close. DOOR ARGS
-// are the program and its configuration file; the probe adds the word that
-// names the line (STDIO, SOCKET:n). `echo ... -- door_probe mirror` times the
-// line itself.
+// L is stdio, stdio-tcp, socket or pty; E is eof, hup, close, term (SIGTERM,
+// and the closing screen awaited) or kill (SIGKILL). DOOR ARGS are the
+// program and its configuration file; the probe adds the word that names the
+// line (STDIO, SOCKET:n). `echo ... -- door_probe mirror` times the line
+// itself. --capture writes the caller's bytes of the first game screen;
+// --stuck (stdio) starts the door on a pipe that is already full. An exit
+// on stdio also reports whether the open file descriptions that the door
+// shares with the BBS stayed blocking while it ran and after it ended.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,13 +65,20 @@ constexpr std::string_view kPlainLetterPrompt = "with which letter:";
 constexpr std::string_view kListOffer = "Do you want to see the high scores";
 constexpr std::string_view kPause = "<Press any key to continue>";
 constexpr std::string_view kPlayAgain = "Do you want to play again";
+constexpr std::string_view kRightGuess = "Nice going";
+constexpr std::string_view kClosingScreen = "Returning you to";
 // The turn screen, which follows the answer to the instructions question,
 // begins by clearing the screen.
 constexpr std::string_view kClearScreen = "\x1b[2J";
 // The door throws away keys that arrive while it is still showing a prompt,
-// so a key waits this long after the prompt has arrived.
-constexpr double kAfterPromptMillis = 100;
+// so a key waits until the line has been quiet this long: the door waits.
+constexpr int kQuietMillis = 100;
 constexpr int kExitLimitMillis = 5000;
+// A call ended by the test: SIGTERM's closing screen pauses for 3 s, and a
+// door on a stuck line first stops waiting for it.
+constexpr int kCallEndLimitMillis = 15'000;
+// A telnet caller's call lasts as long as the test that plays it.
+constexpr int kListenedCallLimitMillis = 120'000;
 constexpr unsigned kProbeDeadlineSeconds = 240;
 
 struct Options {
@@ -77,6 +96,10 @@ struct Options {
   std::string drop = "mix";
   double limitMillis = 10'000;
   double ceilingMib = 1024;
+  bool play = false;
+  std::string capture;
+  bool stuck = false;
+  std::string portFile;
   std::vector<std::string> door;
 };
 
@@ -109,6 +132,10 @@ Options parse(int argc, char** argv) {
   int i = 2;
   for (; i < argc && std::string(argv[i]) != "--"; ++i) {
     const std::string option = argv[i];
+    if (option == "--play" || option == "--stuck") {
+      (option == "--play" ? options.play : options.stuck) = true;
+      continue;
+    }
     if (i + 1 >= argc) fail("no value for " + option);
     const std::string value = argv[++i];
     if (option == "--log") {
@@ -137,6 +164,10 @@ Options parse(int argc, char** argv) {
       options.limitMillis = std::stod(value);
     } else if (option == "--ceiling-mib") {
       options.ceilingMib = std::stod(value);
+    } else if (option == "--capture") {
+      options.capture = value;
+    } else if (option == "--port-file") {
+      options.portFile = value;
     } else {
       fail("unknown option " + option);
     }
@@ -159,12 +190,18 @@ void awaitFirstPrompt(DoorOnLine& door) {
 }
 
 // The rest of the prompt's bytes, and the door's flush of type-ahead: the
-// line stays quiet for a while, and the door waits for a key.
+// line stays quiet for a while, and the door waits for a key. Every key the
+// probe types waits for this first.
 void awaitQuiet(DoorOnLine& door) {
   for (std::size_t seen = 0; seen != door.bytes().size();) {
     seen = door.bytes().size();
-    if (!door.receive(static_cast<int>(kAfterPromptMillis))) fail("the line closed", door.pid());
+    if (!door.receive(kQuietMillis)) fail("the line closed", door.pid());
   }
+}
+
+// The exit code, or "signal" for a door that a signal ended.
+std::string exitCode(int status) {
+  return WIFEXITED(status) ? std::to_string(WEXITSTATUS(status)) : "signal";
 }
 
 std::string statusText(int status) {
@@ -177,7 +214,7 @@ void hangUpAndReap(DoorOnLine& door) {
   door.closeCallerSide();
   const std::optional<Exited> exited = awaitExit(door.pid(), kExitLimitMillis);
   if (!exited) fail("the door did not leave once the caller had gone");
-  say("exit", WIFEXITED(exited->status) ? std::to_string(WEXITSTATUS(exited->status)) : "signal");
+  say("exit", exitCode(exited->status));
 }
 
 void measureWaiting(pid_t pid, double seconds) {
@@ -272,11 +309,48 @@ int runStartup(const Options& options) {
   return 0;
 }
 
+void answerAfter(DoorOnLine& door, std::string_view prompt, std::string_view answer) {
+  if (!door.waitForShown(prompt)) fail("never asked: " + std::string(prompt), door.pid());
+  awaitQuiet(door);
+  if (!door.send(answer)) fail("the line took no answer", door.pid());
+}
+
+// Answers "no instructions" and makes one move, every step seen: the turn
+// screen (captured to `capture` unless that is empty) and whether the move
+// was a right one.
+void playFirstMove(DoorOnLine& door, const std::string& capture) {
+  answerAfter(door, kFirstPrompt, "n\r");
+  if (!door.waitFor(kMovePrompt)) fail("no turn screen after the instructions question", door.pid());
+  say("saw", "game screen");
+  if (!capture.empty()) {
+    const std::string& bytes = door.bytes();
+    std::ofstream(capture, std::ios::binary) << bytes.substr(bytes.rfind(kClearScreen));
+  }
+  awaitQuiet(door);
+  door.send("A\r");
+  answerAfter(door, kPlainLetterPrompt, "B\r");
+  const std::size_t answeredAt = door.bytes().size();
+  if (!door.waitFor(kMovePrompt)) fail("no turn screen for the next move", door.pid());
+  say("move", door.bytes().find(kRightGuess, answeredAt) != std::string::npos ? "right" : "missed");
+}
+
+// One call that ends with --event: once the door waits at its first
+// question (or, with --play, for the next move; with --stuck, a second after
+// it started on a full pipe), the call is ended and the door timed out.
 int runExit(const Options& options) {
-  DoorOnLine door(options.line, options.door);
+  const bool stdio = options.line == LineKind::kStdio;
+  if (options.stuck && !stdio) fail("--stuck needs --line stdio");
+  DoorOnLine door(options.line, options.door, {.stuck = options.stuck, .holdDoorEnds = stdio});
   watchChild(door.pid());
-  awaitFirstPrompt(door);
-  sleepMillis(300);
+  if (options.stuck) {
+    sleepMillis(1000);
+  } else if (options.play) {
+    playFirstMove(door, options.capture);
+  } else {
+    awaitFirstPrompt(door);
+  }
+  if (!options.stuck) awaitQuiet(door);
+  if (stdio) say("flags_during", door.doorEndsBlocking());
   const std::int64_t eventAt = monotonicNanos();
   if (options.event == "eof") {
     if (options.line == LineKind::kSocket || options.line == LineKind::kStdioTcp) {
@@ -288,13 +362,47 @@ int runExit(const Options& options) {
     door.hangUp();
   } else if (options.event == "close") {
     door.closeCallerSide();
+  } else if (options.event == "term") {
+    door.sendSignal(SIGTERM);
+    if (!options.stuck) {
+      say("closing_screen", door.waitFor(kClosingScreen, 15'000) ? "yes" : "no");
+    }
+  } else if (options.event == "kill") {
+    door.sendSignal(SIGKILL);
   } else {
     fail("unknown event " + options.event, door.pid());
   }
-  const std::optional<Exited> exited = awaitExit(door.pid(), kExitLimitMillis);
-  if (!exited) fail("the door was still running " + std::to_string(kExitLimitMillis) + " ms later");
-  say("exit", WIFEXITED(exited->status) ? std::to_string(WEXITSTATUS(exited->status)) : "signal");
+  const std::optional<Exited> exited = awaitExit(door.pid(), kCallEndLimitMillis);
+  if (!exited) fail("the door was still running " + std::to_string(kCallEndLimitMillis) + " ms later");
+  say("exit", exitCode(exited->status));
   say("exit_after_ms", fixed(nanosToMillis(exited->atNanos - eventAt), 3));
+  if (stdio) say("flags_after", door.doorEndsBlocking());
+  return 0;
+}
+
+// A telnet caller, who connects to the port written to --port-file: the
+// door inherits the connection's socket, its handle in DOOR32.SYS as the BBS
+// writes it, and the call lasts until the door leaves.
+int runListen(const Options& options) {
+  if (options.portFile.empty()) fail("no --port-file");
+  std::uint16_t port = 0;
+  const int listener = loopbackListener(port);
+  std::ofstream(options.portFile) << port << "\n";
+  const int caller = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  if (caller < 0) fail("accept");
+  std::ofstream("DOOR32.SYS", std::ios::binary)
+      << "2\r\n" << caller << "\r\n38400\r\ndoor_probe\r\n1\r\n"
+      << "Tess Telnet\r\ntess\r\n10\r\n60\r\n1\r\n1\r\n";
+  const std::int64_t startedAt = monotonicNanos();
+  const pid_t door = forkDoor(options.door, -1, -1, caller);
+  ::close(caller);
+  watchChild(door);
+  say("door_pid", std::to_string(door));
+  const std::optional<Exited> exited = awaitExit(door, kListenedCallLimitMillis);
+  if (!exited) fail("the door was still running " + std::to_string(kListenedCallLimitMillis) + " ms later");
+  say("exit", exitCode(exited->status));
+  say("exit_after_ms", fixed(nanosToMillis(exited->atNanos - startedAt), 3));
   return 0;
 }
 
@@ -370,18 +478,12 @@ void readHelpToTheEnd(DoorOnLine& door) {
     if (!awaitPagerStatus(door, shown, total)) {
       fail("the pager's status line never came", door.pid());
     }
+    awaitQuiet(door);
     door.setMark(door.bytes().size());
-    sleepMillis(kAfterPromptMillis);
     door.send(shown >= total ? "Q" : "3");
     if (shown >= total) return;
   }
   fail("the help file had no end", door.pid());
-}
-
-void answerAfter(DoorOnLine& door, std::string_view prompt, std::string_view answer) {
-  if (!door.waitForShown(prompt)) fail("never asked: " + std::string(prompt), door.pid());
-  sleepMillis(kAfterPromptMillis);
-  if (!door.send(answer)) fail("the line took no answer", door.pid());
 }
 
 // A whole call: the instructions read through the pager, the saying solved
@@ -401,7 +503,7 @@ int runGame(const Options& options) {
     if (move > 0 && !door.waitFor(kMovePrompt)) {
       fail("no turn screen for the next move", door.pid());
     }
-    sleepMillis(kAfterPromptMillis);
+    awaitQuiet(door);
     door.send(std::string(1, moves[move].first) + "\r");
     answerAfter(door, kPlainLetterPrompt, std::string(1, moves[move].second) + "\r");
   }
@@ -409,12 +511,12 @@ int runGame(const Options& options) {
   answerAfter(door, kPause, " ");
   if (!door.waitForShown(kPlayAgain)) fail("never asked to play again", door.pid());
   const std::optional<std::int64_t> peakBeforeExit = peakResidentKib(door.pid());
-  sleepMillis(kAfterPromptMillis);
+  awaitQuiet(door);
   door.send("N\r");
   const std::optional<Exited> exited = awaitExit(door.pid(), 15'000);
   if (!exited) fail("the door did not leave after the game");
   say("game_moves", std::to_string(moves.size()));
-  say("exit", WIFEXITED(exited->status) ? std::to_string(WEXITSTATUS(exited->status)) : "signal");
+  say("exit", exitCode(exited->status));
   if (peakBeforeExit) say("vmhwm_before_exit_kib", std::to_string(*peakBeforeExit));
   say("max_rss_kib", std::to_string(exited->maxRssKib));
   return 0;
@@ -431,7 +533,7 @@ int runHelp(const Options& options) {
     DoorOnLine door(LineKind::kStdio, options.door);
     watchChild(door.pid());
     awaitFirstPrompt(door);
-    sleepMillis(kAfterPromptMillis);
+    awaitQuiet(door);
     door.setMark(door.bytes().size());
     const std::optional<ProcessSample> before = sampleProcess(door.pid());
     const std::int64_t sentAt = monotonicNanos();
@@ -636,5 +738,6 @@ int main(int argc, char** argv) {
   if (options.mode == "exit") return runExit(options);
   if (options.mode == "flood") return runFlood(options);
   if (options.mode == "dropped") return runDropped(options);
+  if (options.mode == "listen") return runListen(options);
   fail("unknown mode " + options.mode);
 }

@@ -31,33 +31,14 @@ constexpr std::string_view kSerialDoorSys =
     "COM1:\r\n38400\r\n\r\n1\r\n\r\n\r\n\r\n\r\n\r\nSERIAL SAM\r\n"
     "\r\n\r\n\r\n\r\n\r\n\r\n\r\n3600\r\n\r\nGR\r\n";
 
-pid_t forkDoor(const std::vector<std::string>& door, int in, int out, int keepOpen) {
-  const pid_t child = ::fork();
-  if (child < 0) failSetup("fork");
-  if (child != 0) return child;
-  if (in >= 0) ::dup2(in, STDIN_FILENO);
-  if (out >= 0) ::dup2(out, STDOUT_FILENO);
-  if (keepOpen >= 0) ::fcntl(keepOpen, F_SETFD, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : door) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  ::execv(args[0], args.data());
-  std::_Exit(127);
-}
-
 // A connected pair over loopback TCP: the probe's end and the door's.
 void loopbackPair(int& callerEnd, int& doorEnd) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::uint16_t port = 0;
+  const int listener = loopbackListener(port);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 ||
-      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 1) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    failSetup("listen");
-  }
+  address.sin_port = htons(port);
   callerEnd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (callerEnd < 0 ||
       ::connect(callerEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -72,6 +53,43 @@ void loopbackPair(int& callerEnd, int& doorEnd) {
 }
 
 }  // namespace
+
+pid_t forkDoor(const std::vector<std::string>& door, int in, int out, int inherited) {
+  const pid_t child = ::fork();
+  if (child < 0) failSetup("fork");
+  if (child != 0) return child;
+  if (in >= 0) ::dup2(in, STDIN_FILENO);
+  if (out >= 0) ::dup2(out, STDOUT_FILENO);
+  if (inherited >= 0) ::fcntl(inherited, F_SETFD, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : door) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  std::_Exit(127);
+}
+
+int loopbackListener(std::uint16_t& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    failSetup("listen");
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+bool makeRaw(int fd) {
+  termios raw{};
+  if (::tcgetattr(fd, &raw) != 0) return false;
+  ::cfmakeraw(&raw);
+  return ::tcsetattr(fd, TCSANOW, &raw) == 0;
+}
 
 bool lineKindNamed(std::string_view name, LineKind& kind) {
   struct Named {
@@ -91,17 +109,29 @@ bool lineKindNamed(std::string_view name, LineKind& kind) {
   return false;
 }
 
-DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door) : kind_(kind) {
+DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup setup)
+    : kind_(kind) {
   startedAt_ = monotonicNanos();
   switch (kind) {
     case LineKind::kStdio: {
       int toDoor[2];
       int fromDoor[2];
       if (::pipe2(toDoor, O_CLOEXEC) != 0 || ::pipe2(fromDoor, O_CLOEXEC) != 0) failSetup("pipe");
+      if (setup.stuck) {
+        const int size = ::fcntl(fromDoor[1], F_SETPIPE_SZ, 4096);
+        if (size <= 0) failSetup("pipe size");
+        const std::string filler(static_cast<std::size_t>(size), ' ');
+        if (::write(fromDoor[1], filler.data(), filler.size()) != size) failSetup("fill");
+      }
       door.emplace_back("STDIO");
       pid_ = forkDoor(door, toDoor[0], fromDoor[1], -1);
-      ::close(toDoor[0]);
-      ::close(fromDoor[1]);
+      if (setup.holdDoorEnds) {
+        doorInput_ = toDoor[0];
+        doorOutput_ = fromDoor[1];
+      } else {
+        ::close(toDoor[0]);
+        ::close(fromDoor[1]);
+      }
       toDoor_ = toDoor[1];
       fromDoor_ = fromDoor[0];
       break;
@@ -131,10 +161,7 @@ DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door) : kind_(kin
       // opened its own, so one is held here until the call ends.
       ptySlave_ = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (ptySlave_ < 0) failSetup("pty slave");
-      termios raw{};
-      ::tcgetattr(ptySlave_, &raw);
-      ::cfmakeraw(&raw);
-      ::tcsetattr(ptySlave_, TCSANOW, &raw);
+      makeRaw(ptySlave_);
       ::setenv("PORTDEVICE", ::ptsname(master), 1);
       std::ofstream("DOOR.SYS", std::ios::binary) << kSerialDoorSys;
       pid_ = forkDoor(door, -1, -1, -1);
@@ -145,6 +172,8 @@ DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door) : kind_(kin
 }
 
 DoorOnLine::~DoorOnLine() {
+  if (doorInput_ >= 0) ::close(doorInput_);
+  if (doorOutput_ >= 0) ::close(doorOutput_);
   if (ptySlave_ >= 0) ::close(ptySlave_);
   if (toDoor_ >= 0) ::close(toDoor_);
   if (fromDoor_ >= 0 && fromDoor_ != toDoor_) ::close(fromDoor_);
@@ -300,7 +329,15 @@ void DoorOnLine::closeCallerSide() {
 
 void DoorOnLine::shutDownSending() { ::shutdown(toDoor_, SHUT_WR); }
 
-void DoorOnLine::hangUp() { ::kill(pid_, SIGHUP); }
+void DoorOnLine::hangUp() { sendSignal(SIGHUP); }
+
+void DoorOnLine::sendSignal(int number) { ::kill(pid_, number); }
+
+std::string DoorOnLine::doorEndsBlocking() const {
+  if (doorInput_ < 0) return "";
+  const int flags = ::fcntl(doorInput_, F_GETFL) | ::fcntl(doorOutput_, F_GETFL);
+  return (flags & O_NONBLOCK) == 0 ? "blocking" : "nonblocking";
+}
 
 std::vector<std::string> shownLines(std::string_view bytes) {
   std::vector<std::string> lines(1);
