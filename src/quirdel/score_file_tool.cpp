@@ -1,8 +1,6 @@
 #include "quirdel/score_file_tool.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 #include "brondexh/score_state.h"
 #include "system/failure.h"
@@ -70,8 +68,7 @@ ToolReport newScoreFile(const std::string& out) {
   // A file made between this look and the write would be replaced; two
   // sysops creating one score file at the same moment is not worth a lock.
   const std::string host = sys::hostPath(out);
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(host, error))) {
+  if (sys::somethingAt(host)) {
     const std::string name = host == out ? out : out + " (" + host + ")";
     return toolFailure(name + " already exists and is left as it is; remove it first to start " +
                        "a new score list");
