@@ -47,6 +47,7 @@ constexpr std::int32_t kLocationStartUp = 60100;
 constexpr std::int32_t kLocationDoorConfig = 60110;
 
 StandingLoader standingLoader = nullptr;
+EmptyEntryFormat emptyEntryFormat = nullptr;
 
 std::string environmentValue(std::string_view name) {
   return sys::machine().process.environment(name);
@@ -143,6 +144,8 @@ void openCallerLine() {
 }  // namespace
 
 void setStandingLoader(StandingLoader loader) { standingLoader = loader; }
+
+void setEmptyEntryFormat(EmptyEntryFormat format) { emptyEntryFormat = format; }
 
 void setSessionDefaults() {
   session.crString = "\r";
@@ -268,7 +271,8 @@ void doorStartUp() {
   clearScreen();
   drawStatusLine();
   if (standingLoader != nullptr) standingLoader();
-  session.defaultScoreRecord = "0," + configLine(2) + ",0,0,,,1,,0,01-01-1980";
+  const std::string emptyPlaceName = configLine(2);
+  if (emptyEntryFormat != nullptr) session.defaultScoreRecord = emptyEntryFormat(emptyPlaceName);
   reportStartUpFailures(false);
 }
 

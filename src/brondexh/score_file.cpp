@@ -219,13 +219,15 @@ void sortScoreList() {
   }
 }
 
-void writeScoreFile(std::string_view path) {
-  const sys::AtLocation here(kLocationWrite);
-  const ScoreList& list = scoreList;
+std::string emptyScoreEntry(std::string_view placeName) {
+  return "0," + std::string(placeName) + ",0,0,,,1,,0,01-01-1980";
+}
+
+std::string scoreFileText(const ScoreList& list, std::int16_t scoreOrder) {
   const std::string_view end = "\r\n";
   std::string file;
   file.append(headerNumber(list.onePerPlayer))
-      .append(headerNumber(session.scoreOrder))
+      .append(headerNumber(scoreOrder))
       .append(headerNumber(0))
       .append(headerNumber(0))
       .append(headerNumber(list.scoreCount))
@@ -240,7 +242,12 @@ void writeScoreFile(std::string_view path) {
   }
   for (int slot = 1; slot <= kEntryLines; ++slot) file.append(list.scoreLines[slot]).append(end);
   file.append(list.listFooter).append(end);
-  sys::writeFileAtomically(path, file);
+  return file;
+}
+
+void writeScoreFile(std::string_view path) {
+  const sys::AtLocation here(kLocationWrite);
+  sys::writeFileAtomically(path, scoreFileText(scoreList, session.scoreOrder));
 }
 
 }  // namespace brondexh

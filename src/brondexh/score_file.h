@@ -65,6 +65,13 @@ void mergeScore();
 // Higher scores first; entries with equal scores keep their order.
 void sortScoreList();
 
+// The entry of a place no one holds yet: score 0, no games, the date
+// 01-01-1980, under `placeName` (line 2 of the message file).
+std::string emptyScoreEntry(std::string_view placeName);
+
+// The whole file for `list`, with `scoreOrder` as the header's second field.
+std::string scoreFileText(const ScoreList& list, std::int16_t scoreOrder);
+
 // Replaces the file as a whole with the list in memory.
 void writeScoreFile(std::string_view path);
 
