@@ -22,8 +22,8 @@ namespace {
 
 using brondex::session;
 
-// --check prints its lines as the start-up reads, each at its end; a NUL
-// byte ends a value, as it ends a C string.
+// --check prints each line as the start-up reaches it; a NUL byte ends the
+// line's text, as it ends a C string.
 void printLine(std::string_view line) {
   sys::writeStandardOutput(line.substr(0, line.find('\0')));
   sys::writeStandardOutput("\n");
