@@ -8,6 +8,7 @@
 #include "brondex/door_ended.h"
 #include "brondex/session.h"
 #include "brondex/start_up.h"
+#include "brondexh/score_file.h"
 #include "brondexh/score_keeper.h"
 #include "quirdel/game.h"
 #include "quirdel/identity.h"
@@ -68,6 +69,7 @@ void BenchDoor::installMachine() {
 bool BenchDoor::startUp() {
   quirdel::setProgramIdentity();
   brondex::setStandingLoader(brondexh::loadCallerStanding);
+  brondex::setEmptyEntryFormat(brondexh::emptyScoreEntry);
   try {
     brondex::doorStartUp();
   } catch (const brondex::DoorEnded&) {

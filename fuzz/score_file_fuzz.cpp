@@ -55,7 +55,7 @@ bool sameList(const brondexh::ScoreList& a, const brondexh::ScoreList& b) {
 // The list in memory as the file's bytes, read back into memory.
 std::string writeThenLoad() {
   try {
-    const std::string written = brondexh::scoreListBytes(scoreKeeper.list);
+    const std::string written = brondexh::scoreFileText(scoreKeeper.list, session.scoreOrder);
     scoreKeeper.list = brondexh::takeScoreFile(written);
     return written;
   } catch (const sys::Failure& failure) {

@@ -36,6 +36,7 @@ struct InputState {
 // What the layers above hand the library for the call.
 struct Hooks {
   StandingLoader standingLoader = nullptr;
+  EmptyEntryFormat emptyEntryFormat = nullptr;
   FatalMessageReporter fatalReporter = nullptr;
   IndexingObserver indexingObserver;
 };

@@ -143,6 +143,8 @@ void openCallerLine() {
 
 void setStandingLoader(StandingLoader loader) { callState.hooks.standingLoader = loader; }
 
+void setEmptyEntryFormat(EmptyEntryFormat format) { callState.hooks.emptyEntryFormat = format; }
+
 void setSessionDefaults() {
   session.crString = "\r";
   session.lfString = "\n";
@@ -267,7 +269,10 @@ void doorStartUp() {
   clearScreen();
   drawStatusLine();
   if (callState.hooks.standingLoader != nullptr) callState.hooks.standingLoader();
-  session.defaultScoreRecord = "0," + configLine(2) + ",0,0,,,1,,0,01-01-1980";
+  const std::string emptyPlaceName = configLine(2);
+  if (callState.hooks.emptyEntryFormat != nullptr) {
+    session.defaultScoreRecord = callState.hooks.emptyEntryFormat(emptyPlaceName);
+  }
   reportStartUpFailures(false);
 }
 

@@ -20,6 +20,12 @@ void readStartUpSettings();
 using StandingLoader = void (*)();
 void setStandingLoader(StandingLoader loader);
 
+// ... and how the score keeper writes the entry of a place no one holds,
+// given the name the message file gives such a place (its line 2). The
+// start-up keeps that entry in the session; without a format it stays empty.
+using EmptyEntryFormat = std::string (*)(std::string_view placeName);
+void setEmptyEntryFormat(EmptyEntryFormat format);
+
 // Every default of the record, set in one block before anything is read.
 void setSessionDefaults();
 

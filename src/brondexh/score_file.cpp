@@ -227,11 +227,15 @@ void sortScoreList(ScoreList& list) {
   }
 }
 
-std::string scoreListBytes(const ScoreList& list) {
+std::string emptyScoreEntry(std::string_view placeName) {
+  return "0," + std::string(placeName) + ",0,0,,,1,,0,01-01-1980";
+}
+
+std::string scoreFileText(const ScoreList& list, std::int16_t scoreOrder) {
   const std::string_view end = "\r\n";
   std::string file;
   file.append(headerNumber(list.onePerPlayer))
-      .append(headerNumber(session.scoreOrder))
+      .append(headerNumber(scoreOrder))
       .append(headerNumber(0))
       .append(headerNumber(0))
       .append(headerNumber(list.scoreCount))
@@ -251,7 +255,7 @@ std::string scoreListBytes(const ScoreList& list) {
 
 void writeScoreFile(std::string_view path, const ScoreList& list) {
   const sys::AtLocation here(kLocationWrite);
-  sys::writeFileAtomically(path, scoreListBytes(list));
+  sys::writeFileAtomically(path, scoreFileText(list, session.scoreOrder));
 }
 
 }  // namespace brondexh

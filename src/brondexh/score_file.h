@@ -74,10 +74,14 @@ void mergeScore(ScoreList& list, CallerStanding& standing);
 // Higher scores first; entries with equal scores keep their order.
 void sortScoreList(ScoreList& list);
 
-// The bytes writeScoreFile writes for the list.
-std::string scoreListBytes(const ScoreList& list);
+// The entry of a place no one holds yet: score 0, no games, the date
+// 01-01-1980, under `placeName` (line 2 of the message file).
+std::string emptyScoreEntry(std::string_view placeName);
 
-// Replaces the file as a whole with the list.
+// The whole file for `list`, with `scoreOrder` as the header's second field.
+std::string scoreFileText(const ScoreList& list, std::int16_t scoreOrder);
+
+// Replaces the file as a whole with the list, in the session's score order.
 void writeScoreFile(std::string_view path, const ScoreList& list);
 
 }  // namespace brondexh

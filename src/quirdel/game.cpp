@@ -10,6 +10,7 @@
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "brondex/watchdog.h"
+#include "brondexh/score_file.h"
 #include "brondexh/score_keeper.h"
 #include "brondexh/score_list.h"
 #include "brondexh/score_state.h"
@@ -189,6 +190,7 @@ void playGame() {
 void runGame() {
   setProgramIdentity();
   brondex::setStandingLoader(brondexh::loadCallerStanding);
+  brondex::setEmptyEntryFormat(brondexh::emptyScoreEntry);
   brondex::runTrapped([] {
     brondex::doorStartUp();
     playGame();

@@ -12,6 +12,11 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments.front() == quirdel::kCheckTool) {
+    const std::vector<std::string> doorWords(arguments.begin() + 1, arguments.end());
+    sys::LinuxMachine machine(doorWords, {.useTerminal = false, .noWaiting = true});
+    return quirdel::checkInstallation();
+  }
   if (!arguments.empty() && arguments.front().starts_with("--")) {
     return quirdel::runTool(arguments);
   }

@@ -1,11 +1,10 @@
 #include "quirdel/new_door_tool.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "system/failure.h"
+#include "system/files.h"
 
 #ifndef QUIRDEL_SAMPLE_FROM_PROGRAM
 #define QUIRDEL_SAMPLE_FROM_PROGRAM "../share/quirdel/sample"
@@ -109,9 +108,7 @@ std::vector<sys::NewFile> newDoorFiles(const std::string& directory, const std::
 
 std::string installedSampleOf(const std::string& program) {
   if (program.empty()) return "";
-  return (std::filesystem::path(program).parent_path() / QUIRDEL_SAMPLE_FROM_PROGRAM)
-      .lexically_normal()
-      .string();
+  return sys::pathBeside(program, QUIRDEL_SAMPLE_FROM_PROGRAM);
 }
 
 ToolReport newDoor(const std::string& directory, const std::string& sample) {
@@ -122,9 +119,8 @@ ToolReport newDoor(const std::string& directory, const std::string& sample) {
       return toolFailure("the door directory's name holds a control character; choose another");
     }
   }
-  std::error_code error;
-  std::string place = std::filesystem::absolute(directory, error).lexically_normal().string();
-  if (error) return toolFailure("cannot tell where " + directory + " is");
+  std::string place = sys::absolutePath(directory);
+  if (place.empty()) return toolFailure("cannot tell where " + directory + " is");
   while (place.size() > 1 && place.back() == '/') place.pop_back();
   if (place.size() > kMostDirectoryBytes) {
     return toolFailure("the door directory's path is longer than " +

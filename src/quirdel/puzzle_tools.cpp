@@ -1,9 +1,7 @@
 #include "quirdel/puzzle_tools.h"
 
-#include <filesystem>
 #include <map>
 #include <string>
-#include <system_error>
 
 #include "quirdel/puzzle.h"
 #include "system/failure.h"
@@ -88,13 +86,6 @@ std::string visible(std::string_view saying) {
     }
   }
   return shown;
-}
-
-// Paths are taken as the door takes them: a name that does not exist as
-// written is found without regard to case.
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(sys::hostPath(a), sys::hostPath(b), error);
 }
 
 }  // namespace
@@ -205,7 +196,9 @@ std::string describeRecordProblem(const RecordProblem& problem) {
 }
 
 ToolReport makePuzzles(const std::string& in, const std::string& out) {
-  if (sameFile(in, out)) return toolFailure(in + " and " + out + " are the same file");
+  // Paths are taken as the door takes them: a name that does not exist as
+  // written is found without regard to case.
+  if (sys::sameFile(in, out)) return toolFailure(in + " and " + out + " are the same file");
   std::string sayings;
   try {
     sayings = sys::readWholeFile(in, kSayingsTextBytes + 1);

@@ -1,35 +1,28 @@
 #include "quirdel/score_file_tool.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
+#include "brondexh/score_file.h"
 #include "brondexh/score_state.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "text/bytes.h"
-#include "text/numbers.h"
 
 namespace quirdel {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-// Header fields: one entry per player, higher scores first, two unused
-// zeros, no entries yet, the header number and the list number.
-constexpr std::int32_t kFreshHeaderNumbers[] = {1, 1, 0, 0, 0, 0, 1};
+// One entry per player, higher scores first, no entries yet, header number
+// 0 and list number 1.
+constexpr std::int16_t kOnePerPlayer = 1;
+constexpr std::int16_t kHigherScoresFirst = 1;
+constexpr std::int32_t kFreshListNumber = 1;
 constexpr std::string_view kHeaderText = "Quirdel scores";
 
 constexpr std::string_view kPlainBulletin = "QUIRDEL.BUL";
 constexpr std::string_view kAnsiBulletin = "QUIRDEL.ANS";
 
-// The name the door's message file gives an empty place (its line 2), in the
-// door's default record: score 0, no games, the date 01-01-1980.
+// The name the door's message file gives an empty place (its line 2).
 constexpr std::string_view kPlaceholderName = "Nobody yet";
-
-std::string placeholderEntry() {
-  return "0," + std::string(kPlaceholderName) + ",0,0,,,1,,0,01-01-1980";
-}
 
 // The list texts, centred on an 80-column screen; an odd blank goes in front.
 constexpr int kScreenColumns = 80;
@@ -47,31 +40,28 @@ std::string listHeading() { return centred("#  Name" + text::blanks(31) + "Score
 }  // namespace
 
 std::string freshScoreFile() {
-  std::string file;
-  for (const std::int32_t number : kFreshHeaderNumbers) {
-    file.append(text::shownNumber(number)).append(",");
-  }
-  file.append(kHeaderText).append(kLineEnd);
-  const std::string placeholder = placeholderEntry();
+  brondexh::ScoreList list;
+  list.onePerPlayer = kOnePerPlayer;
+  list.listNumber = kFreshListNumber;
+  list.headerText = kHeaderText;
+  list.plainBulletinPath = kPlainBulletin;
+  list.ansiBulletinPath = kAnsiBulletin;
+  const std::string placeholder = brondexh::emptyScoreEntry(kPlaceholderName);
   // The previous leader is in entry form too.
-  for (const std::string& line :
-       {std::string(kPlainBulletin), std::string(kAnsiBulletin), placeholder,
-        centred(kListTitle), centred(kListText), listHeading()}) {
-    file.append(line).append(kLineEnd);
-  }
-  for (int slot = 1; slot <= brondexh::kEntryLines; ++slot) {
-    file.append(placeholder).append(kLineEnd);
-  }
-  file.append(centred(kListFooter)).append(kLineEnd);
-  return file;
+  list.previousLeaderLine = placeholder;
+  list.listTitle = centred(kListTitle);
+  list.listText = centred(kListText);
+  list.listHeading = listHeading();
+  for (int slot = 1; slot <= brondexh::kEntryLines; ++slot) list.scoreLines[slot] = placeholder;
+  list.listFooter = centred(kListFooter);
+  return brondexh::scoreFileText(list, kHigherScoresFirst);
 }
 
 ToolReport newScoreFile(const std::string& out) {
   // A file made between this look and the write would be replaced; two
   // sysops creating one score file at the same moment is not worth a lock.
   const std::string host = sys::hostPath(out);
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(host, error))) {
+  if (sys::somethingAt(host)) {
     const std::string name = host == out ? out : out + " (" + host + ")";
     return toolFailure(name + " already exists and is left as it is; remove it first to start " +
                        "a new score list");

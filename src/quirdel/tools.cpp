@@ -1,7 +1,6 @@
 #include "quirdel/tools.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -17,18 +16,27 @@
 #include "quirdel/puzzle_tools.h"
 #include "quirdel/score_file_tool.h"
 #include "system/failure.h"
-#include "system/linux_machine.h"
+#include "system/files.h"
 
 namespace quirdel {
 namespace {
 
 using brondex::session;
 
-void printField(const char* name, const std::string& value) {
-  std::printf("%s=%s\n", name, value.c_str());
+// --check prints each line as the start-up reaches it; a NUL byte ends the
+// line's text, as it ends a C string.
+void printLine(std::string_view line) {
+  sys::writeStandardOutput(line.substr(0, line.find('\0')));
+  sys::writeStandardOutput("\n");
 }
 
-void printField(const char* name, long value) { std::printf("%s=%ld\n", name, value); }
+void printField(const char* name, const std::string& value) {
+  printLine(std::string(name) + "=" + value);
+}
+
+void printField(const char* name, long value) {
+  printLine(std::string(name) + "=" + std::to_string(value));
+}
 
 void printSettings() {
   printField("callerName", session.callerName);
@@ -69,15 +77,11 @@ void printSettings() {
   }
 }
 
-void printMessage(std::string_view message) {
-  std::printf("%.*s\n", static_cast<int>(message.size()), message.data());
-}
+}  // namespace
 
-// The start-up's reading steps, with what the door would show on a failure.
-int checkInstallation(const std::vector<std::string>& doorWords) {
-  sys::LinuxMachine machine(doorWords, {.useTerminal = false, .noWaiting = true});
+int checkInstallation() {
   setProgramIdentity();
-  brondex::setFatalMessageReporter(printMessage);
+  brondex::setFatalMessageReporter(printLine);
   try {
     brondex::readStartUpSettings();
     printSettings();
@@ -88,12 +92,14 @@ int checkInstallation(const std::vector<std::string>& doorWords) {
       description = brondex::configLine(brondex::descriptionLine(failure.errorNumber()));
     } catch (const sys::Failure&) {
     }
-    std::printf("Error %d in Line %d  %s\n", failure.errorNumber(), failure.location(),
-                description.c_str());
+    printLine("Error " + std::to_string(failure.errorNumber()) + " in Line " +
+              std::to_string(failure.location()) + "  " + description);
   }
   brondex::setFatalMessageReporter(nullptr);
   return 0;
 }
+
+namespace {
 
 ToolReport makePuzzlesTool(const std::vector<std::string>& operands) {
   return makePuzzles(operands[0], operands[1]);
@@ -211,14 +217,9 @@ ToolReport reportTool(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runTool(const std::vector<std::string>& arguments) {
-  const std::string& tool = arguments.front();
-  if (tool == "--check") {
-    return checkInstallation(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
-  }
   const ToolReport report = reportTool(arguments);
-  std::fwrite(report.output.data(), 1, report.output.size(), stdout);
-  std::fflush(stdout);
-  std::fwrite(report.errors.data(), 1, report.errors.size(), stderr);
+  sys::writeStandardOutput(report.output);
+  sys::writeStandardError(report.errors);
   return report.exitCode;
 }
 

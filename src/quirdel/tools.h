@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,8 +27,16 @@ struct ToolReport {
   std::string errors;
 };
 
-// Runs the tool named by the first argument; returns the exit code.
+inline constexpr std::string_view kCheckTool = "--check";
+
+// Runs the tool named by the first argument, any but --check; returns the
+// exit code.
 int runTool(const std::vector<std::string>& arguments);
+
+// --check: the start-up's reading steps, printed as they run, with what the
+// door would show on a failure. The program installs the machine for the
+// door's words first, one with no terminal that never waits; gives 0.
+int checkInstallation();
 
 inline ToolReport toolOutput(std::string output) {
   ToolReport report;

@@ -41,6 +41,28 @@ void appendToFile(std::string_view path, std::string_view bytes);
 // temporary is removed and the error number is raised.
 void writeFileAtomically(std::string_view path, std::string_view bytes);
 
+// True when both paths, taken as the door takes them, name one file that is
+// there; never fails.
+bool sameFile(std::string_view a, std::string_view b);
+
+// True when anything is at the path as the host names it (no search ignoring
+// case), a symbolic link that leads nowhere too; never fails.
+bool somethingAt(std::string_view path);
+
+// The path made absolute from the working directory and lexically normal
+// ("a/./b/../c" is "a/c"); "" when the working directory cannot be told.
+std::string absolutePath(std::string_view path);
+
+// The path `relative` taken from the directory that holds `file`, lexically
+// normal: "../share" beside "/usr/games/quirdel" is "/usr/share".
+std::string pathBeside(std::string_view file, std::string_view relative);
+
+// The sysop's tools print their bytes as they are. Standard output is
+// buffered until the program ends or standard error is written: that flushes
+// it first, so that the two keep their order on one terminal.
+void writeStandardOutput(std::string_view bytes);
+void writeStandardError(std::string_view bytes);
+
 // The running program's own file as Linux names it, links resolved; "" when
 // it cannot be told.
 std::string programPath();

@@ -92,7 +92,10 @@ run_install() {
       fail "share/quirdel/sample/$file is not the sample's $file"
   done
   expect_output "installed sample files" "$wanted" \
-    "$(cd "$prefix/share/quirdel/sample" && find . -type f | sed 's|^\./||' | sort)"
+    "$(cd "$prefix/share/quirdel/sample" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)"
+  # The guide is installed once; the sample's is a relative link to it.
+  expect_output "the sample's SYSOP.DOC" "../SYSOP.DOC" \
+    "$(readlink "$prefix/share/quirdel/sample/SYSOP.DOC")"
   cmp -s "$prefix/share/quirdel/SYSOP.DOC" "$prefix/share/quirdel/sample/SYSOP.DOC" ||
     fail "share/quirdel/SYSOP.DOC differs from the sample's"
   [ -f "$prefix/share/quirdel/SYSOP.DOC" ] &&
@@ -220,14 +223,16 @@ run_package() {
     grep -qE " \./$file\$" <<< "$listing" || fail "the package lacks /$file"
   done
   for file in $(sample_files); do
-    grep -qE " \./usr/share/quirdel/sample/$file\$" <<< "$listing" ||
-      fail "the package lacks the sample's $file"
+    local entry=" \./usr/share/quirdel/sample/$file\$"
+    [ "$file" = SYSOP.DOC ] && entry="^l.* \./usr/share/quirdel/sample/SYSOP\.DOC -> \.\./SYSOP\.DOC\$"
+    grep -qE "$entry" <<< "$listing" || fail "the package lacks the sample's $file"
   done
   grep -qE '^-rwxr-xr-x root/root .* \./usr/games/quirdel$' <<< "$listing" ||
     fail "/usr/games/quirdel is not an executable owned by root: $(grep 'games/quirdel' <<< "$listing")"
-  # Every file and directory belongs to root, none may be written by others.
+  # Every file, directory and link belongs to root, none may be written by
+  # others (a link's own mode is never used).
   local odd
-  odd=$(grep -vE '^[-d]rw[-x]r-[-x]r-[-x] root/root ' <<< "$listing")
+  odd=$(grep -vE '^([-d]rw[-x]r-[-x]r-[-x]|lrwxrwxrwx) root/root ' <<< "$listing")
   [ -z "$odd" ] || fail "entries not root's or writable by others:"$'\n'"$odd"
   expect_output "Priority" optional "$(dpkg-deb -f "$deb" Priority)"
   dpkg-deb -f "$deb" Maintainer | grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' ||

@@ -24,6 +24,7 @@
 #include "brondex/error_trap.h"
 #include "brondex/session.h"
 #include "brondex/start_up.h"
+#include "brondexh/score_file.h"
 #include "brondexh/score_keeper.h"
 #include "quirdel/game.h"
 #include "quirdel/identity.h"
@@ -162,6 +163,7 @@ class ErrorTrap : public DoorFixture {
   ErrorTrap() {
     quirdel::setProgramIdentity();
     brondex::setStandingLoader(brondexh::loadCallerStanding);
+    brondex::setEmptyEntryFormat(brondexh::emptyScoreEntry);
   }
 
   // The door started for the fixture's caller, on port 1.

@@ -21,6 +21,7 @@
 #include "brondex/output.h"
 #include "brondex/session.h"
 #include "brondex/start_up.h"
+#include "brondexh/score_file.h"
 #include "brondexh/score_keeper.h"
 #include "quirdel/identity.h"
 #include "sessions/session_helpers.h"
@@ -56,6 +57,7 @@ class StartUp : public DoorFixture {
   StartUp() {
     quirdel::setProgramIdentity();
     brondex::setStandingLoader(brondexh::loadCallerStanding);
+    brondex::setEmptyEntryFormat(brondexh::emptyScoreEntry);
   }
 
   // The start-up alone, as the game calls it; false when it ended the door.
