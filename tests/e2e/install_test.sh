@@ -93,11 +93,12 @@ run_install() {
   done
   expect_output "installed sample files" "$wanted" \
     "$(cd "$prefix/share/quirdel/sample" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)"
-  # The guide is installed once; the sample's is a relative link to it.
-  expect_output "the sample's SYSOP.DOC" "../SYSOP.DOC" \
-    "$(readlink "$prefix/share/quirdel/sample/SYSOP.DOC")"
+  # The guide is installed once, in the sample; share/quirdel's is a relative link to it.
+  expect_output "share/quirdel/SYSOP.DOC" "sample/SYSOP.DOC" \
+    "$(readlink "$prefix/share/quirdel/SYSOP.DOC")"
   cmp -s "$prefix/share/quirdel/SYSOP.DOC" "$prefix/share/quirdel/sample/SYSOP.DOC" ||
     fail "share/quirdel/SYSOP.DOC differs from the sample's"
+  [ ! -L "$prefix/share/quirdel/sample/SYSOP.DOC" ] || fail "the sample's SYSOP.DOC is a link"
   [ -f "$prefix/share/quirdel/SYSOP.DOC" ] &&
     check_guide "$prefix/share/quirdel/SYSOP.DOC" "$prefix/share/doc/quirdel/SYSOP.md"
   [ -x "$door" ] || return
@@ -217,15 +218,16 @@ run_package() {
   local listing
   listing=$(dpkg-deb -c "$deb")
   local file
-  for file in usr/games/quirdel usr/share/man/man6/quirdel.6.gz usr/share/quirdel/SYSOP.DOC \
+  for file in usr/games/quirdel usr/share/man/man6/quirdel.6.gz \
               usr/share/doc/quirdel/SYSOP.md usr/share/doc/quirdel/copyright \
               usr/share/doc/quirdel/changelog.gz; do
     grep -qE " \./$file\$" <<< "$listing" || fail "the package lacks /$file"
   done
+  grep -qE "^l.* \./usr/share/quirdel/SYSOP\.DOC -> sample/SYSOP\.DOC\$" <<< "$listing" ||
+    fail "the package lacks /usr/share/quirdel/SYSOP.DOC, a link to the sample's"
   for file in $(sample_files); do
-    local entry=" \./usr/share/quirdel/sample/$file\$"
-    [ "$file" = SYSOP.DOC ] && entry="^l.* \./usr/share/quirdel/sample/SYSOP\.DOC -> \.\./SYSOP\.DOC\$"
-    grep -qE "$entry" <<< "$listing" || fail "the package lacks the sample's $file"
+    grep -qE "^-.* \./usr/share/quirdel/sample/$file\$" <<< "$listing" ||
+      fail "the package lacks the sample's $file"
   done
   grep -qE '^-rwxr-xr-x root/root .* \./usr/games/quirdel$' <<< "$listing" ||
     fail "/usr/games/quirdel is not an executable owned by root: $(grep 'games/quirdel' <<< "$listing")"
