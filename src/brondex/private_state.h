@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "system/key_decoder.h"
+#include "system/machine.h"
 
 namespace brondex {
 
@@ -25,8 +27,15 @@ struct InputState {
   sys::KeyDecoder callerKeys{sys::KeyDecoder::EscBeforeKey::kEscapeKey};
 };
 
+// What the door last told the sysop's watch, so that it tells only changes.
+struct DoorNoteState {
+  sys::CallerActivity activity = sys::CallerActivity::kPrompt;
+  std::optional<sys::DoorNote> told;
+};
+
 extern OutputState outputState;
 extern WatchdogState watchdogState;
 extern InputState inputState;
+extern DoorNoteState doorNoteState;
 
 }  // namespace brondex

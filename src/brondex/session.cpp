@@ -10,12 +10,14 @@ DoorSession session;
 OutputState outputState;
 WatchdogState watchdogState;
 InputState inputState;
+DoorNoteState doorNoteState;
 
 void resetDoorState() {
   session = DoorSession{};
   outputState = OutputState{};
   watchdogState = WatchdogState{};
   inputState = InputState{};
+  doorNoteState = DoorNoteState{};
   callerLine = CallerLine{};
   reportStartUpFailures(false);
 }

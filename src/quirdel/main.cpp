@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words = brondex::splitCommandLine(tail);
   sys::LinuxMachine::Options options;
   options.callerOnStandardIo = std::find(words.begin(), words.end(), "STDIO") != words.end();
+  options.offerWatch = true;
   sys::LinuxMachine machine(arguments, options);
   try {
     quirdel::runGame();

@@ -17,6 +17,7 @@
 #include "quirdel/score_file_tool.h"
 #include "system/failure.h"
 #include "system/linux_machine.h"
+#include "system/watch_client.h"
 
 namespace quirdel {
 namespace {
@@ -177,6 +178,11 @@ std::string usageText() {
   appendMode(usage, "CONFIG [WORDS...]", "run the door for one caller, as the BBS starts it");
   appendMode(usage, "--check CONFIG [WORDS...]",
              "read the installation and print what the door would use");
+  appendMode(usage, "--watch [NODE]",
+             "show the sysop's screen of the door running on NODE, live; your keys\n"
+             "are its local keys (F8, Alt-H, Alt-X) and Ctrl-] leaves the watch.\n"
+             "Without NODE, list the running doors to choose one; LIB (or\n"
+             "QUIRDEL_RUN) says which installation's");
   for (const ReportingTool& tool : kReportingTools) appendMode(usage, toolWords(tool), tool.purpose);
   return usage;
 }
@@ -207,6 +213,23 @@ ToolReport reportTool(const std::vector<std::string>& arguments) {
           .errors = "quirdel: no tool " + name + "\n" + usageText()};
 }
 
+// A node is a number the drop files can give: 0 to 32767.
+int watchTool(const std::vector<std::string>& arguments) {
+  if (arguments.size() > 2) {
+    std::fputs("quirdel: --watch takes [NODE]\nusage: quirdel --watch [NODE]\n", stderr);
+    return kToolMisused;
+  }
+  if (arguments.size() == 1) return sys::runWatch(std::nullopt);
+  const std::string& word = arguments[1];
+  const bool number = !word.empty() && word.size() <= 5 &&
+                      word.find_first_not_of("0123456789") == std::string::npos && std::stol(word) <= 32767;
+  if (!number) {
+    std::fputs(("quirdel: --watch: no node " + word + "\nusage: quirdel --watch [NODE]\n").c_str(), stderr);
+    return kToolMisused;
+  }
+  return sys::runWatch(static_cast<std::int16_t>(std::stol(word)));
+}
+
 }  // namespace
 
 int runTool(const std::vector<std::string>& arguments) {
@@ -214,6 +237,7 @@ int runTool(const std::vector<std::string>& arguments) {
   if (tool == "--check") {
     return checkInstallation(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   }
+  if (tool == "--watch") return watchTool(arguments);
   const ToolReport report = reportTool(arguments);
   std::fwrite(report.output.data(), 1, report.output.size(), stdout);
   std::fflush(stdout);
