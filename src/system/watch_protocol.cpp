@@ -72,7 +72,7 @@ Taken takeScreen(std::string& bytes, TextScreen& screen, DoorNote& note) {
   const std::size_t cellBytes = static_cast<std::size_t>(TextScreen::kRows * width * 2);
   const bool shapeKnown = width == 40 || width == TextScreen::kMaxColumns;
   if (!shapeKnown || body.size() != kFixedFields + nameLength + cellBytes || row < 1 ||
-      row > TextScreen::kRows || col < 1 || col > width) {
+      row > TextScreen::kRows || col < 1 || col > width || static_cast<std::uint8_t>(body[4]) > 1) {
     return Taken::kBad;
   }
   const auto activity = static_cast<std::uint8_t>(body[9]);

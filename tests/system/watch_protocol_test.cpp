@@ -80,7 +80,7 @@ TEST(WatchScreen, TheNewerOfTwoQueuedScreensStands) {
 TEST(WatchScreen, AnythingElseIsRefused) {
   const std::string good = encodeScreen(sampleScreen(80), kNote);
   // Offsets into the message: 3 the version, 4 the width, 5 and 6 the
-  // cursor, 12 the activity.
+  // cursor, 7 whether it shows, 12 the activity.
   struct Case {
     const char* what;
     std::size_t at;
@@ -90,6 +90,7 @@ TEST(WatchScreen, AnythingElseIsRefused) {
       {"another tag", 0, 'K'},      {"another version", 3, 2},    {"a width of 50", 4, 50},
       {"cursor row 0", 5, 0},       {"cursor row 26", 5, 26},     {"cursor column 81", 6, 81},
       {"an activity unknown", 12, 9}, {"a length past the end", 1, '\x7F'},
+      {"a cursor shown as 2", 7, 2},
   };
   for (const Case& bad : kCases) {
     std::string bytes = good;
