@@ -3,7 +3,8 @@
 # BBS runs them, and a caller plays in each one's tmux window, while
 # `quirdel --watch` in other windows shows the sysop's screen and types the
 # sysop's keys. Watchers come and go, one is killed, users who are not the
-# door's are turned away, and the list without a node shows the doors.
+# door's are turned away, and the list without a node shows the doors; a
+# door that draws on a terminal of its own is watched too.
 # Usage: tmux_watch_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +21,8 @@ mkdir "$work/node2"
 sed '4s/.*/2\r/;10s/.*/ALICE\r/' "$work/DOOR.SYS" > "$work/node2/DOOR.SYS"
 sed '1s|.*|node2/DOOR.SYS\r|' "$work/QUIRDEL.CFG" > "$work/NODE2.CFG"
 source "$here/tmux_lib.sh"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work" "$other"' EXIT
+bin=""
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work" "$other" $bin' EXIT
 
 on() { session=$1; }
 pane() { tmux -L "$socket" capture-pane -p -t "$1"; }
@@ -126,24 +128,34 @@ tmux -L "$socket" send-keys -t door1 E Enter
 on door1 && wait_for 'Moves left: 23'
 expect_absent 'EXIT='
 
-# Another user cannot reach a root door's socket.
-watcher stranger "$work" "setpriv --reuid=nobody --regid=nogroup --clear-groups" 1
-on stranger && wait_for 'WATCH=1' && wait_for_joined 'no door to watch on node 1: .*: Permission denied'
+# Other users: only root can be one.
+if [ "$(id -u)" -eq 0 ]; then
+  # A copy of the program that every user may run, wherever the build is.
+  bin=$(mktemp -d)
+  chmod 755 "$bin"
+  cp "$door" "$bin/quirdel"
+  door=$bin/quirdel
+  # Another user cannot reach a root door's socket.
+  watcher stranger "$work" "setpriv --reuid=nobody --regid=nogroup --clear-groups" 1
+  on stranger && wait_for 'WATCH=1' && wait_for_joined 'no door to watch on node 1: .*: Permission denied'
 
-# A door run by another user than root: its own user watches it, root does,
-# a third user does not.
-chown -R nobody:nogroup "$other"
-chmod 755 "$other"
-caller theirs "$other" "setpriv --reuid=nobody --regid=nogroup --clear-groups env LIB='$other'" QUIRDEL.CFG
-on theirs && wait_for 'Do you want instructions'
-[ "$(stat -c '%U %a' "$other/run")" = "nobody 700" ] ||
-  fail "the other door's run directory: $(stat -c '%U %a' "$other/run")"
-watcher theirs_own "$other" "setpriv --reuid=nobody --regid=nogroup --clear-groups" 1
-on theirs_own && wait_for 'Do you want instructions' && wait_for 'Watching node 1'
-watcher theirs_root "$other" "" 1
-on theirs_root && wait_for 'Do you want instructions' && wait_for 'Watching node 1'
-watcher theirs_third "$other" "setpriv --reuid=daemon --regid=daemon --clear-groups" 1
-on theirs_third && wait_for 'WATCH=1' && wait_for_joined 'no door to watch on node 1: .*: Permission denied'
+  # A door run by another user than root: its own user watches it, root does,
+  # a third user does not.
+  chown -R nobody:nogroup "$other"
+  chmod 755 "$other"
+  caller theirs "$other" "setpriv --reuid=nobody --regid=nogroup --clear-groups env LIB='$other'" QUIRDEL.CFG
+  on theirs && wait_for 'Do you want instructions'
+  [ "$(stat -c '%U %a' "$other/run")" = "nobody 700" ] ||
+    fail "the other door's run directory: $(stat -c '%U %a' "$other/run")"
+  watcher theirs_own "$other" "setpriv --reuid=nobody --regid=nogroup --clear-groups" 1
+  on theirs_own && wait_for 'Do you want instructions' && wait_for 'Watching node 1'
+  watcher theirs_root "$other" "" 1
+  on theirs_root && wait_for 'Do you want instructions' && wait_for 'Watching node 1'
+  watcher theirs_third "$other" "setpriv --reuid=daemon --regid=daemon --clear-groups" 1
+  on theirs_third && wait_for 'WATCH=1' && wait_for_joined 'no door to watch on node 1: .*: Permission denied'
+else
+  echo "not root: the checks with other users are skipped"
+fi
 
 # Two doors of the installation in the list, one of them in the pager.
 caller door2 "$work" "LIB='$work'" NODE2.CFG
@@ -183,5 +195,19 @@ tmux -L "$socket" send-keys -t watch4 F8
 on door1 && wait_for 'Returning you to The Quirdel Sample BBS' && wait_for 'EXIT=0'
 on watch4 && wait_for 'quirdel: the door on node 1 has ended' && wait_for 'WATCH=0'
 [ -e "$work/run/node1" ] && fail "the ended door's socket is still there"
+
+# A door with a terminal of its own, drawing the sysop's screen there, is
+# watched all the same; the keys of either reach it.
+tmux -L "$socket" new-session -d -s own -x 80 -y 25 \
+  "cd '$work' && LIB='$work' '$door' QUIRDEL.CFG; echo EXIT=\$?; sleep 120"
+on own && wait_for 'Do you want instructions'
+watcher watch6 "$work" "" 1
+on watch6 && wait_for 'Do you want instructions'
+tmux -L "$socket" send-keys -t watch6 y Enter
+on own && wait_for 'Line 23 of'
+on watch6 && wait_for 'Line 23 of'
+tmux -L "$socket" send-keys -t own F8
+on own && wait_for 'EXIT=0'
+on watch6 && wait_for 'quirdel: the door on node 1 has ended'
 
 finish
