@@ -40,8 +40,10 @@ bool privateDirectory(const std::string& directory) {
 }
 
 // A socket that refuses a connection was left by a door that was killed.
+// The look never waits: a live door whose queue of connections is full
+// answers EAGAIN, and is a live door all the same.
 bool someoneListens(const sockaddr_un& address) {
-  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (probe < 0) return true;
   const bool answered =
       ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
