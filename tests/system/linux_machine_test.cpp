@@ -1,20 +1,29 @@
 // The time-slice release of the real machine against a real socket: the
 // caller's bytes that the line has already taken into its own buffer must
-// not leave the door asleep in poll(2), which cannot see them.
+// not leave the door asleep in poll(2), which cannot see them, and a sysop's
+// watcher's key must wake it.
 #include "system/linux_machine.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/watch_protocol.h"
+#include "system/watch_server.h"
 
 namespace sys {
 namespace {
@@ -89,6 +98,57 @@ TEST(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
   }
   ::close(pair[0]);
   ::close(pair[1]);
+}
+
+// A watcher is sent the screen as soon as it connects, and its key wakes the
+// waiting door and comes out of the local keyboard; the socket goes with the
+// machine.
+TEST(LinuxMachineWatch, AWatchersKeyWakesTheDoorAsALocalKey) {
+  char pattern[] = "/tmp/quirdel-machine-watch-XXXXXX";
+  const std::string base = ::mkdtemp(pattern);
+  ::setenv("QUIRDEL_RUN", (base + "/run").c_str(), 1);
+  const std::string path = watchSocketPath(base + "/run", 4);
+  {
+    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false, .offerWatch = true});
+    Machine& machine = realMachine.machine();
+    machine.console.consoleWrite("HELLO");
+    machine.process.describeDoor({.nodeNumber = 4, .callerName = "JOHN DOE"});
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int watcher = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(watcher, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const auto start = SteadyClock::now();
+    machine.process.releaseTimeSlice();
+    std::string bytes;
+    TextScreen seen;
+    DoorNote note;
+    char buffer[8192];
+    while (watch::takeScreen(bytes, seen, note) != watch::Taken::kScreen) {
+      pollfd ready{watcher, POLLIN, 0};
+      ASSERT_GT(::poll(&ready, 1, 1000), 0) << "no screen";
+      const ssize_t got = ::recv(watcher, buffer, sizeof buffer, 0);
+      ASSERT_GT(got, 0);
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(seen.rowText(1).substr(0, 5), "HELLO");
+    EXPECT_EQ(note.callerName, "JOHN DOE");
+
+    const std::string f8 = watch::encodeKey("\0B"sv);
+    ASSERT_EQ(::send(watcher, f8.data(), f8.size(), 0), static_cast<ssize_t>(f8.size()));
+    std::string key;
+    for (int release = 0; release < kReleases && key.empty(); ++release) {
+      machine.process.releaseTimeSlice();
+      key = machine.keyboard.readKey();
+    }
+    EXPECT_EQ(key, "\0B"sv);
+    EXPECT_LT(SteadyClock::now() - start, kNoWaitBound);
+    ::close(watcher);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ::unsetenv("QUIRDEL_RUN");
+  std::filesystem::remove_all(base);
 }
 
 // Doors that run at the same time never share a seed: the process id is its
