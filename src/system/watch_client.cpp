@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/descriptor.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
 #include "system/watch_protocol.h"
@@ -39,25 +40,36 @@ void say(const std::string& line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// A connected socket to a door's watch, or -1 with errno set.
-int connectTo(const std::string& path) {
+// A connected socket to a door's watch, or none with errno set. A door of
+// another user is not taken for one (EACCES), unless root asks: only the
+// door's own user can have made its run directory, and a socket that answers
+// under someone else's name is not the door's.
+Descriptor connectTo(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
     errno = ENAMETOOLONG;
-    return -1;
+    return {};
   }
   std::memcpy(address.sun_path, path.data(), path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int reason = errno;
-    ::close(fd);
+  Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.isOpen()) return {};
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int reason = errno;  // the message names it; closing must not change it
+    socket.close();
     errno = reason;
-    return -1;
+    return {};
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return {};
+  if (::geteuid() != 0 && peer.uid != ::geteuid()) {
+    socket.close();
+    errno = EACCES;
+    return {};
+  }
+  ::fcntl(socket.get(), F_SETFL, ::fcntl(socket.get(), F_GETFL) | O_NONBLOCK);
+  return socket;
 }
 
 enum class Read { kScreen, kNothing, kEnded };
@@ -115,13 +127,14 @@ std::vector<DoorNote> runningDoors(const std::string& runDirectory) {
   while (const dirent* entry = ::readdir(directory)) {
     const std::string name = entry->d_name;
     if (!name.starts_with("node")) continue;
-    const int fd = connectTo(runDirectory + "/" + name);
-    if (fd < 0) continue;
+    const Descriptor door = connectTo(runDirectory + "/" + name);
+    if (!door.isOpen()) continue;
     std::string received;
     TextScreen screen;
     DoorNote note;
-    if (firstScreen(fd, received, screen, note, kListLookMillis) == Read::kScreen) doors.push_back(note);
-    ::close(fd);
+    if (firstScreen(door.get(), received, screen, note, kListLookMillis) == Read::kScreen) {
+      doors.push_back(note);
+    }
   }
   ::closedir(directory);
   std::sort(doors.begin(), doors.end(),
@@ -220,20 +233,19 @@ Left watchDoor(TerminalConsole& console, int fd, std::int16_t node, std::string 
 
 int watchOneNode(TerminalConsole& console, const std::string& runDirectory, std::int16_t node) {
   const std::string path = watchSocketPath(runDirectory, node);
-  const int fd = connectTo(path);
-  if (fd < 0) {
+  const Descriptor door = connectTo(path);
+  const int fd = door.get();
+  if (!door.isOpen()) {
     say("no door to watch on node " + std::to_string(node) + ": " + path + ": " + std::strerror(errno));
     return 1;
   }
   std::string received;
   DoorNote note;
   if (firstScreen(fd, received, console.screen(), note, kFirstScreenMillis) != Read::kScreen) {
-    ::close(fd);
     say("the door on node " + std::to_string(node) + " does not let this user watch");
     return 1;
   }
   const Left left = watchDoor(console, fd, node, std::move(received));
-  ::close(fd);
   console.screen().clearAll();
   console.restore();
   say(left == Left::kDoorEnded ? "the door on node " + std::to_string(node) + " has ended"
@@ -263,10 +275,11 @@ int listAndWatch(TerminalConsole& console, const std::string& runDirectory) {
       if (key == kDownKey && chosen + 1 < doors.size()) ++chosen;
       leave = key == std::string(1, kLeaveWatchKey) || key == "q" || key == "Q" || key == "\x1b";
       if (key != kEnterKey || doors.empty()) continue;
-      const int fd = connectTo(watchSocketPath(runDirectory, doors[chosen].nodeNumber));
-      if (fd < 0) continue;
-      if (watchDoor(console, fd, doors[chosen].nodeNumber, "") == Left::kWatcherEnding) leave = true;
-      ::close(fd);
+      const Descriptor door = connectTo(watchSocketPath(runDirectory, doors[chosen].nodeNumber));
+      if (!door.isOpen()) continue;
+      if (watchDoor(console, door.get(), doors[chosen].nodeNumber, "") == Left::kWatcherEnding) {
+        leave = true;
+      }
       nextLook = 0;
     }
     if (leave) break;

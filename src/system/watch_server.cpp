@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "system/terminal_console.h"
 #include "system/watch_protocol.h"
@@ -43,13 +44,11 @@ bool privateDirectory(const std::string& directory) {
 // The look never waits: a live door whose queue of connections is full
 // answers EAGAIN, and is a live door all the same.
 bool someoneListens(const sockaddr_un& address) {
-  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (probe < 0) return true;
+  const Descriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!probe.isOpen()) return true;
   const bool answered =
-      ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  const bool refused = !answered && (errno == ECONNREFUSED || errno == ENOENT);
-  ::close(probe);
-  return !refused;
+      ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  return answered || (errno != ECONNREFUSED && errno != ENOENT);
 }
 
 }  // namespace
@@ -91,10 +90,10 @@ void WatchServer::open(std::int16_t node) {
   const std::string path = watchSocketPath(runDirectory_, node);
   sockaddr_un address{};
   if (!fillAddress(address, path)) return;
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listener < 0) return;
+  Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener.isOpen()) return;
   const auto bindTo = [&] {
-    return ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   };
   bool bound = bindTo();
   if (!bound && errno == EADDRINUSE && !someoneListens(address)) {
@@ -102,37 +101,34 @@ void WatchServer::open(std::int16_t node) {
     bound = bindTo();
   }
   struct stat status {};
-  if (!bound || ::listen(listener, 4) != 0 || ::lstat(path.c_str(), &status) != 0) {
-    ::close(listener);
-    return;
-  }
-  listener_ = listener;
+  if (!bound || ::listen(listener.get(), 4) != 0 || ::lstat(path.c_str(), &status) != 0) return;
+  listener_ = std::move(listener);
   path_ = path;
   socketInode_ = status.st_ino;
 }
 
 nfds_t WatchServer::addWaits(pollfd* waits, nfds_t count) const {
-  if (listener_ < 0) return count;
-  waits[count++] = {listener_, POLLIN, 0};
+  if (!listener_.isOpen()) return count;
+  waits[count++] = {listener_.get(), POLLIN, 0};
   for (const Watcher& watcher : watchers_) {
     const short events = watcher.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
-    waits[count++] = {watcher.fd, events, 0};
+    waits[count++] = {watcher.socket.get(), events, 0};
   }
   return count;
 }
 
 void WatchServer::serviceWaits(const pollfd* waits, nfds_t count) {
-  if (listener_ < 0) return;
+  if (!listener_.isOpen()) return;
   bool acceptDue = false;
   for (nfds_t i = 0; i < count; ++i) {
     if (waits[i].revents == 0) continue;
-    if (waits[i].fd == listener_) {
+    if (waits[i].fd == listener_.get()) {
       acceptDue = true;
       continue;
     }
     for (std::size_t w = 0; w < watchers_.size(); ++w) {
       Watcher& watcher = watchers_[w];
-      if (watcher.fd != waits[i].fd) continue;
+      if (watcher.socket.get() != waits[i].fd) continue;
       const bool keep = ((waits[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0 || receive(watcher)) &&
                         ((waits[i].revents & POLLOUT) == 0 || send(watcher));
       if (!keep) drop(w);
@@ -147,18 +143,17 @@ void WatchServer::serviceWaits(const pollfd* waits, nfds_t count) {
 // out, and the peer's credentials are asked anyway, in case it was opened up.
 void WatchServer::accept() {
   for (;;) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    Descriptor socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!socket.isOpen()) return;
     ucred peer{};
     socklen_t size = sizeof peer;
-    const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    const bool known = ::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
     if (!known || (peer.uid != ::geteuid() && peer.uid != 0) ||
         watchers_.size() >= kMostWatchers) {
-      ::close(fd);
       continue;
     }
     Watcher watcher;
-    watcher.fd = fd;
+    watcher.socket = std::move(socket);
     watchers_.push_back(std::move(watcher));
   }
 }
@@ -185,7 +180,7 @@ void WatchServer::publish() {
 // and the screens in between are skipped.
 bool WatchServer::send(Watcher& watcher) {
   while (!watcher.unsent.empty()) {
-    const ssize_t sent = ::send(watcher.fd, watcher.unsent.data(), watcher.unsent.size(),
+    const ssize_t sent = ::send(watcher.socket.get(), watcher.unsent.data(), watcher.unsent.size(),
                                 MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       watcher.unsent.erase(0, static_cast<std::size_t>(sent));
@@ -208,7 +203,7 @@ bool WatchServer::send(Watcher& watcher) {
 bool WatchServer::receive(Watcher& watcher) {
   char buffer[256];
   for (int reads = 0; reads < 16; ++reads) {
-    const ssize_t got = ::recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    const ssize_t got = ::recv(watcher.socket.get(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (got == 0) return false;
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     watcher.received.append(buffer, static_cast<std::size_t>(got));
@@ -222,7 +217,6 @@ bool WatchServer::receive(Watcher& watcher) {
 }
 
 void WatchServer::drop(std::size_t index) {
-  ::close(watchers_[index].fd);
   watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -237,9 +231,8 @@ std::string WatchServer::readKey() {
 // the same node may have replaced a socket it took for a killed door's.
 void WatchServer::close() {
   while (!watchers_.empty()) drop(watchers_.size() - 1);
-  if (listener_ < 0) return;
-  ::close(listener_);
-  listener_ = -1;
+  if (!listener_.isOpen()) return;
+  listener_.close();
   struct stat status {};
   if (::lstat(path_.c_str(), &status) == 0 && status.st_ino == socketInode_) ::unlink(path_.c_str());
 }

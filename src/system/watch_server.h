@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "system/descriptor.h"
 #include "system/machine.h"
 #include "system/text_screen.h"
 
@@ -39,7 +40,7 @@ class WatchServer {
 
   // The first note opens the socket: the door's start-up has read its node.
   void describe(const DoorNote& note);
-  bool offered() const { return listener_ >= 0; }
+  bool offered() const { return listener_.isOpen(); }
   std::size_t watchers() const { return watchers_.size(); }
 
   // Adds the descriptors to wait on after `count` of them; returns the new count.
@@ -59,7 +60,7 @@ class WatchServer {
 
  private:
   struct Watcher {
-    int fd = -1;
+    Descriptor socket;
     std::string unsent;
     std::uint64_t screenSent = 0;  // the number of the screen it was last given
     std::int64_t stalledSinceMicros = -1;
@@ -77,7 +78,7 @@ class WatchServer {
   std::string runDirectory_;
   std::string path_;
   std::uint64_t socketInode_ = 0;
-  int listener_ = -1;
+  Descriptor listener_;
   bool tried_ = false;
   DoorNote note_;
   std::vector<Watcher> watchers_;

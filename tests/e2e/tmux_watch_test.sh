@@ -153,6 +153,25 @@ if [ "$(id -u)" -eq 0 ]; then
   on theirs_root && wait_for 'Do you want instructions' && wait_for 'Watching node 1'
   watcher theirs_third "$other" "setpriv --reuid=daemon --regid=daemon --clear-groups" 1
   on theirs_third && wait_for 'WATCH=1' && wait_for_joined 'no door to watch on node 1: .*: Permission denied'
+
+  # A socket that answers under another user's name is no door of this
+  # user's, even in a run directory that lets anyone in.
+  mkdir -p "$other/impostor/run"
+  chown -R nobody:nogroup "$other/impostor"
+  chmod 777 "$other/impostor/run"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
+import os, socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+os.chmod(sys.argv[1], 0o777)
+s.listen(4)
+time.sleep(60)' "$other/impostor/run/node1" &
+  impostor=$!
+  for _ in $(seq 1 50); do [ -S "$other/impostor/run/node1" ] && break; sleep 0.1; done
+  watcher fooled "$other/impostor" "setpriv --reuid=daemon --regid=daemon --clear-groups" 1
+  on fooled && wait_for 'WATCH=1' && wait_for_joined 'no door to watch on node 1: .*: Permission denied'
+  kill "$impostor" 2>/dev/null
+  wait "$impostor" 2>/dev/null
 else
   echo "not root: the checks with other users are skipped"
 fi
