@@ -85,6 +85,18 @@ class ConcurrencyTest : public ScoreKeeperTest {
       end = -1;
     }
   }
+  // Lets every node started so far go and expects each to end with 0.
+  void runEveryNode() {
+    const std::vector<pid_t> started = nodes;
+    closeGate();
+    for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
+  }
+  // A finished puzzle worth `points`: the caller wants no other, and the game is recorded.
+  void finishPuzzle(double points) {
+    session.gameScore += points;
+    machine.type(Side::kCaller, "N\r");
+    recordGame();
+  }
   // The exit status of a node; -1 when it did not exit by itself.
   int waitFor(pid_t node) {
     int status = 0;
@@ -200,15 +212,11 @@ TEST_F(ConcurrencyTest, EveryResultOfNodesRecordingAtOnceIsKept) {
       loadCallerStanding();
       for (int game = 0; game < kGames; ++game) {
         if (callsAgain) loadCallerStanding();
-        session.gameScore += 10;
-        machine.type(Side::kCaller, "N\r");
-        recordGame();
+        finishPuzzle(10);
       }
     });
   }
-  const std::vector<pid_t> started = nodes;
-  closeGate();
-  for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
+  runEveryNode();
 
   const std::vector<std::string> entries = entriesNow();
   for (int node = 1; node <= kNodes; ++node) {
@@ -243,9 +251,7 @@ TEST_F(ConcurrencyTest, OneCallerOnTwoNodesKeepsThePointsAndGamesOfBoth) {
   const auto record = [this](double points, double total) {
     return [this, points, total] {
       const std::size_t before = machine.sent().size();
-      session.gameScore += points;
-      machine.type(Side::kCaller, "N\r");
-      recordGame();
+      finishPuzzle(points);
       const std::string sent = machine.sent().substr(before);
       const std::size_t told = sent.find("Your total is now ");
       const std::size_t shown = sent.find(text::dataNumber(total), told);
@@ -293,15 +299,11 @@ TEST_F(ConcurrencyTest, OneCallerOnTwoNodesRecordingAtOnceKeepsEveryResult) {
       session.callerName = name;
       loadCallerStanding();
       for (int game = 0; game < kGames; ++game) {
-        session.gameScore += 10;
-        machine.type(Side::kCaller, "N\r");
-        recordGame();
+        finishPuzzle(10);
       }
     });
   }
-  const std::vector<pid_t> started = nodes;
-  closeGate();
-  for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
+  runEveryNode();
 
   const std::vector<std::string> entries = entriesNow();
   EXPECT_EQ(entries.at(0), std::to_string(1000 + 2 * 10 * kGames) + ",JOHN SMITH,,,,,0,," +
@@ -356,9 +358,7 @@ TEST_P(ManyNodes, KeepTheTwelveBestWhileAReaderNeverSeesABrokenFile) {
       session.callerName = "NODE " + std::to_string(node) + " CALLER";
       loadCallerStanding();
       for (int game = 0; game < kGames; ++game) {
-        session.gameScore += pointsAPuzzle(node);
-        machine.type(Side::kCaller, "N\r");
-        recordGame();
+        finishPuzzle(pointsAPuzzle(node));
       }
     }));
   }
