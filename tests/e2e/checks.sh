@@ -3,6 +3,16 @@
 # count. Source it.
 failures=0
 
+# start_check QUIRDEL_BINARY SAMPLE_DIR: sets `door`, an absolute path since
+# the checks run it from their own directories, `sample`, and `work`, a
+# scratch directory that goes when the check ends.
+start_check() {
+  door=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  sample=$2
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

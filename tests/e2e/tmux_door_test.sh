@@ -4,9 +4,8 @@
 # Usage: tmux_door_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
-sample=$2
-work=$(mktemp -d)
+source "$here/checks.sh"
+start_check "$1" "$2"
 cp -r "$sample"/. "$work"/
 source "$here/tmux_lib.sh"
 
