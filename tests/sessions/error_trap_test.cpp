@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <bitset>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "quirdel/identity.h"
 #include "sessions/session_helpers.h"
 #include "support/door_fixture.h"
+#include "support/expect_door_ends.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/machine.h"
@@ -173,16 +175,17 @@ class ErrorTrap : public DoorFixture {
     }
   }
 
-  // Runs an operation that must end the door; returns the exit code.
-  template <typename Operation>
-  std::int16_t expectDoorEnds(Operation&& operation) {
+  // Runs the game, whose ending must fail with `errorNumber` instead of
+  // ending the door in order.
+  void expectEndingFails(std::int16_t errorNumber) {
     try {
-      operation();
-    } catch (const brondex::DoorEnded& ended) {
-      return ended.exitCode;
+      quirdel::runGame();
+      ADD_FAILURE() << "runGame returned";
+    } catch (const sys::Failure& failure) {
+      EXPECT_EQ(failure.errorNumber(), errorNumber);
+    } catch (const brondex::DoorEnded&) {
+      ADD_FAILURE() << "the door ended in order, yet its closing screen could not be shown";
     }
-    ADD_FAILURE() << "the door did not end";
-    return -1;
   }
 
   std::string errorLog() const { return readFile(directory / "BRONDEX.ERR"); }
@@ -659,14 +662,7 @@ TEST_F(ErrorTrap, FailureWhileEndingAfterATrappedOneEndsTheProgramAtOnce) {
     if (moment.ticks == kThreeSecondsInTicks) writeFile("BRONDEX.TXT", messageFileOf(26));
   };
 
-  try {
-    quirdel::runGame();
-    ADD_FAILURE() << "runGame returned";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorInputPastEnd);
-  } catch (const brondex::DoorEnded&) {
-    ADD_FAILURE() << "the door ended in order, yet its closing screen could not be shown";
-  }
+  expectEndingFails(sys::kErrorInputPastEnd);
   // Logged once, for the trapped failure only.
   const std::vector<std::string> lines = linesOf(errorLog());
   ASSERT_EQ(lines.size(), 1u) << errorLog();
@@ -677,14 +673,7 @@ TEST_F(ErrorTrap, FailureWhileEndingAfterATrappedOneEndsTheProgramAtOnce) {
 TEST_F(ErrorTrap, MessageFileTooShortForTheClosingScreenEndsTheProgram) {
   writeFile("BRONDEX.TXT", messageFileOf(26));
   machine.type(Side::kCaller, "N\r!\rY\r");
-  try {
-    quirdel::runGame();
-    ADD_FAILURE() << "runGame returned";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorInputPastEnd);
-  } catch (const brondex::DoorEnded&) {
-    ADD_FAILURE() << "the door ended in order, yet its closing screen could not be shown";
-  }
+  expectEndingFails(sys::kErrorInputPastEnd);
   // The quit's closing screen fails and is trapped; the trap's own closing
   // screen fails too and ends the program: its credit line shows twice, no more.
   EXPECT_EQ(countOf(machine.localTranscript(), session.exitCreditText), 2u);
