@@ -5,8 +5,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
-start_check "$1" "$2"
-cp -r "$sample"/. "$work"/
+start_check_in_copy "$1" "$2"
 cd "$work"
 
 source "$here/sample_check.sh"

@@ -13,6 +13,13 @@ start_check() {
   trap 'rm -rf "$work"' EXIT
 }
 
+# start_check_in_copy QUIRDEL_BINARY SAMPLE_DIR: the same, with `work` a copy
+# of the sample installation.
+start_check_in_copy() {
+  start_check "$1" "$2"
+  cp -r "$sample"/. "$work"/
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

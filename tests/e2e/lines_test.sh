@@ -8,9 +8,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
-start_check "$1" "$3"
+start_check_in_copy "$1" "$3"
 probe=$2
-cp -r "$sample"/. "$work"/
 source "$here/tmux_lib.sh"
 cd "$work"
 export LIB="$work"

@@ -6,8 +6,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
-start_check "$1" "$2"
-cp -r "$sample"/. "$work"/
+start_check_in_copy "$1" "$2"
 source "$here/tmux_lib.sh"
 
 # One saying, so that the test knows which letter each cipher letter hides.
