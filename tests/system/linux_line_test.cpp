@@ -416,6 +416,12 @@ std::string peerName(const ::testing::TestParamInfo<PeerKind>& info) {
   return "Unknown";
 }
 
+// A peer with the carrier watch on or off.
+std::string peerAndWatchName(const ::testing::TestParamInfo<std::tuple<PeerKind, bool>>& info) {
+  return peerName({std::get<0>(info.param), info.index}) +
+         (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
+}
+
 constexpr PeerKind kEveryPeer[] = {PeerKind::kSerialPty, PeerKind::kStdioPipes, PeerKind::kStdioPty,
                                    PeerKind::kSocket};
 constexpr PeerKind kHalfClosablePeers[] = {PeerKind::kStdioPipes, PeerKind::kSocket};
@@ -672,10 +678,7 @@ TEST_P(StalledLine, GivesUpAfterTheStallLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Peers, StalledLine,
                          ::testing::Combine(::testing::ValuesIn(kEveryPeer), ::testing::Bool()),
-                         [](const auto& info) {
-                           return peerName({std::get<0>(info.param), info.index}) +
-                                  (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
-                         });
+                         peerAndWatchName);
 
 // The caller's keys have ended (end of file) but the far end still reads:
 // with the watch on the door sends nothing more, with it off (the hang-up's
@@ -707,10 +710,7 @@ TEST_P(KeysEnded, CarrierWatchDecidesWhetherTextStillGoesOut) {
 INSTANTIATE_TEST_SUITE_P(Peers, KeysEnded,
                          ::testing::Combine(::testing::ValuesIn(kHalfClosablePeers),
                                             ::testing::Bool()),
-                         [](const auto& info) {
-                           return peerName({std::get<0>(info.param), info.index}) +
-                                  (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
-                         });
+                         peerAndWatchName);
 
 // A caller gone from a pipe or a socket must never end the door through
 // SIGPIPE, even where nobody set the signal aside.
