@@ -16,7 +16,6 @@ namespace brondexh {
 namespace {
 
 using brondex::session;
-using scripted::Side;
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
@@ -35,9 +34,7 @@ class BulletinsTest : public ScoreKeeperTest {
   // ten characters of name and three of score.
   void finishPuzzleWith230() {
     loadCallerStanding();
-    session.gameScore = 230;
-    machine.type(Side::kCaller, "N\r");
-    recordGame();
+    finishPuzzle(230);
   }
 };
 

@@ -91,12 +91,6 @@ class ConcurrencyTest : public ScoreKeeperTest {
     closeGate();
     for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
   }
-  // A finished puzzle worth `points`: the caller wants no other, and the game is recorded.
-  void finishPuzzle(double points) {
-    session.gameScore += points;
-    machine.type(Side::kCaller, "N\r");
-    recordGame();
-  }
   // The exit status of a node; -1 when it did not exit by itself.
   int waitFor(pid_t node) {
     int status = 0;

@@ -25,15 +25,7 @@ namespace {
 using brondex::session;
 using scripted::Side;
 
-class ScoreFileTest : public ScoreKeeperTest {
- protected:
-  // One finished puzzle worth `points`, the caller declining the list.
-  void finishPuzzle(double points) {
-    session.gameScore += points;
-    machine.type(Side::kCaller, "N\r");
-    recordGame();
-  }
-};
+class ScoreFileTest : public ScoreKeeperTest {};
 
 // Twelve entries from 1200 down to 100 points.
 std::vector<std::string> fullList() {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "brondex/session.h"
+#include "brondexh/score_keeper.h"
 #include "text/lines.h"
 
 namespace brondexh {
@@ -51,6 +52,12 @@ void ScoreKeeperTest::startScoreSession(const scripted::SessionSetup& setup) {
 }
 
 ScoreKeeperTest::~ScoreKeeperTest() { std::filesystem::remove_all(directory); }
+
+void ScoreKeeperTest::finishPuzzle(double points) {
+  session.gameScore += points;
+  machine.type(scripted::Side::kCaller, "N\r");
+  recordGame();
+}
 
 void ScoreKeeperTest::useMessageFile(const std::map<int, std::string>& changedLines) {
   std::vector<std::string> lines =
