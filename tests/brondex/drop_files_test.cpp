@@ -17,6 +17,7 @@
 
 #include "brondex/call_state.h"
 #include "brondex/session.h"
+#include "support/failure_of.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 #include "text/bytes.h"
@@ -26,6 +27,7 @@ namespace brondex {
 namespace {
 
 namespace fs = std::filesystem;
+using scripted::errorOf;
 
 constexpr std::string_view kUntouchedName = "UNTOUCHED";
 constexpr std::int16_t kUntouchedNode = 77;
@@ -221,23 +223,13 @@ TEST_F(DropFileTest, PcboardSysShorterThan112BytesIsAnIllegalFunctionCall) {
   for (const char* name : {"PCBOARD.SYS", "AUNTIE.SYS"}) {
     SCOPED_TRACE(name);
     session.dropFilePath = install("pcboard_sys-111_bytes.bin", name);
-    try {
-      readDropFile();
-      ADD_FAILURE() << "no failure raised";
-    } catch (const sys::Failure& failure) {
-      EXPECT_EQ(failure.errorNumber(), sys::kErrorIllegalFunctionCall);
-    }
+    EXPECT_EQ(errorOf([] { readDropFile(); }), sys::kErrorIllegalFunctionCall);
   }
 }
 
 TEST_F(DropFileTest, NodeBeyond16BitsIsAnOverflow) {
   session.dropFilePath = install("door_sys-node_too_big.txt", "DOOR.SYS");
-  try {
-    readDropFile();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorOverflow);
-  }
+  EXPECT_EQ(errorOf([] { readDropFile(); }), sys::kErrorOverflow);
 }
 
 // The start-up upper-cases the whole path from the door configuration file,
@@ -439,16 +431,6 @@ const FailingCase kFailingCases[] = {
      sys::kErrorOverflow},
 };
 
-// The error number of the failure `read` raises; 0 when it raises none.
-template <typename Read>
-std::int16_t errorOf(Read&& read) {
-  try {
-    read();
-  } catch (const sys::Failure& failure) {
-    return failure.errorNumber();
-  }
-  return 0;
-}
 
 TEST_F(DropFileTest, AFailureKeepsWhatWasReadBeforeIt) {
   for (const auto& [c, errorNumber] : kFailingCases) {

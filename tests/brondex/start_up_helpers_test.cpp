@@ -19,12 +19,14 @@
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "brondex/status_line.h"
+#include "support/failure_of.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 
 namespace brondex {
 namespace {
 
+using scripted::errorOf;
 using Words = std::vector<std::string>;
 
 struct SplitCase {
@@ -154,12 +156,7 @@ TEST_F(KeywordTest, SplitAndAppliedTogether) {
 }
 
 TEST_F(KeywordTest, PortNumberTooLargeForItsFieldOverflows) {
-  try {
-    applyKeywords({"QUIRDEL.CFG", "PORT:40000"});
-    ADD_FAILURE() << "no failure raised";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorOverflow);
-  }
+  EXPECT_EQ(errorOf([] { applyKeywords({"QUIRDEL.CFG", "PORT:40000"}); }), sys::kErrorOverflow);
 }
 
 struct CapitalCase {
@@ -213,16 +210,6 @@ class ConfigLineTest : public ::testing::Test {
   void writeMessageFile(std::string_view bytes) {
     std::ofstream out(session.libConfigPath, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  // The error number configLine raises, or 0 when it returns.
-  static int failureOf(int lineNumber) {
-    try {
-      configLine(lineNumber);
-    } catch (const sys::Failure& failure) {
-      return failure.errorNumber();
-    }
-    return 0;
   }
 
  private:
@@ -289,7 +276,7 @@ TEST_F(ConfigLineTest, ShortFiles) {
     SCOPED_TRACE(c.name);
     session.libConfigLines.fill("");
     writeMessageFile(c.bytes);
-    EXPECT_EQ(failureOf(c.lineNumber), c.failure);
+    EXPECT_EQ(errorOf([&] { configLine(c.lineNumber); }), c.failure);
     if (c.failure == 0) {
       EXPECT_EQ(configLine(c.lineNumber), c.line);
     }

@@ -10,6 +10,7 @@
 #include "brondex/session.h"
 #include "brondexh/score_keeper.h"
 #include "score_fixture.h"
+#include "support/failure_of.h"
 #include "system/failure.h"
 
 namespace brondexh {
@@ -135,13 +136,8 @@ TEST_F(BulletinsTest, ABulletinThatCannotBeWrittenGoesToTheTrap) {
   writeScoreFile(lines);
   loadCallerStanding();
   session.gameScore = 230;
-  try {
-    storeResult(scoreKeeper.standing);
-    FAIL() << "the bulletin was written";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorFileNotFound);
-    EXPECT_EQ(failure.location(), 60550);
-  }
+  EXPECT_EQ(scripted::failureOf([this] { storeResult(scoreKeeper.standing); }),
+            (scripted::Raised{sys::kErrorFileNotFound, 60550}));
   EXPECT_EQ(entriesNow().at(2), "230,JOHN SMITH,,,,,0,,0,01-15-2026");
   EXPECT_FALSE(std::filesystem::exists(ansiPath));
   EXPECT_EQ(filesInDirectory(),

@@ -24,6 +24,7 @@
 #include "brondexh/score_lock.h"
 #include "brondexh/score_state.h"
 #include "score_fixture.h"
+#include "support/failure_of.h"
 #include "system/failure.h"
 #include "text/lines.h"
 #include "text/numbers.h"
@@ -500,13 +501,11 @@ TEST_F(ConcurrencyTest, ALockKeptTooLongGoesToTheTrap) {
   const std::string before = scoreFileNow();
   const auto start = Clock::now();
   session.gameScore = 230;
-  try {
-    storeResult(scoreKeeper.standing, std::chrono::milliseconds(300));
-    ADD_FAILURE() << "the result was stored past the lock";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorPermissionDenied);
-    EXPECT_EQ(failure.location(), 60530);
-  }
+  EXPECT_EQ(scripted::failureOf([this] {
+              storeResult(scoreKeeper.standing, std::chrono::milliseconds(300));
+            }),
+            (scripted::Raised{sys::kErrorPermissionDenied, 60530}))
+      << "the result was stored past the lock";
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(scoreFileNow(), before);
   ::close(release[1]);
