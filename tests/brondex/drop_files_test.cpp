@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "support/failure_of.h"
+#include "support/file_bytes.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 #include "text/bytes.h"
@@ -292,10 +292,7 @@ const HostileName kLineEndNames[] = {
 };
 
 std::string fixtureBytes(std::string_view fixture) {
-  std::ifstream in(fixturePath(fixture), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return scripted::fileBytes(fixturePath(fixture));
 }
 
 // The fixture's lines with the numbered ones (1-based) replaced by `name`.

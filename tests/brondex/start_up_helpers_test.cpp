@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "brondex/start_up.h"
 #include "brondex/status_line.h"
 #include "support/failure_of.h"
+#include "support/file_bytes.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 
@@ -27,6 +27,7 @@ namespace brondex {
 namespace {
 
 using scripted::errorOf;
+using scripted::fileBytes;
 using Words = std::vector<std::string>;
 
 struct SplitCase {
@@ -185,13 +186,6 @@ TEST(CapitaliseWordsTest, Cases) {
   }
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class ConfigLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -217,7 +211,7 @@ class ConfigLineTest : public ::testing::Test {
 };
 
 TEST_F(ConfigLineTest, LinesAreReadOnce) {
-  writeMessageFile(readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  writeMessageFile(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
   EXPECT_EQ(configLine(13), "<Press any key to go on>");
 
   std::string changed;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "brondex/session.h"
 #include "brondexh/score_keeper.h"
+#include "support/file_bytes.h"
 #include "text/lines.h"
 
 namespace brondexh {
@@ -76,10 +76,7 @@ void ScoreKeeperTest::writeScoreFile(const ScoreFileLines& lines, std::string_vi
 }
 
 std::string ScoreKeeperTest::readFile(const std::filesystem::path& path) const {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return scripted::fileBytes(path);
 }
 
 std::vector<std::string> ScoreKeeperTest::entriesNow() const {

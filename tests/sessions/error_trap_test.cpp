@@ -31,6 +31,7 @@
 #include "sessions/session_helpers.h"
 #include "support/door_fixture.h"
 #include "support/expect_door_ends.h"
+#include "support/file_bytes.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/machine.h"
@@ -109,16 +110,9 @@ class PauseWatch final : public sys::Clock, public sys::Speaker {
 
 constexpr std::int32_t kThreeSecondsInTicks = 54;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The test message file, with line `number` (1-based) replaced by `text`.
 std::string messageFileWith(int number, const std::string& text) {
-  std::istringstream lines(readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  std::istringstream lines(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
   std::string changed;
   int at = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -131,7 +125,7 @@ std::string messageFileWith(int number, const std::string& text) {
 
 // The first `count` lines of the test message file.
 std::string messageFileOf(int count) {
-  std::istringstream lines(readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  std::istringstream lines(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
   std::string kept;
   int at = 0;
   for (std::string line; at < count && std::getline(lines, line); ++at) kept += line + "\n";
@@ -188,7 +182,7 @@ class ErrorTrap : public DoorFixture {
     }
   }
 
-  std::string errorLog() const { return readFile(directory / "BRONDEX.ERR"); }
+  std::string errorLog() const { return fileBytes(directory / "BRONDEX.ERR"); }
 
   PauseWatch pauses{machine};
 };
@@ -306,7 +300,7 @@ TEST_F(ErrorTrap, LogLivesInTheLibDirectory) {
   startUp();
   brondex::logError(sys::Failure(53, 120));
   EXPECT_FALSE(std::filesystem::exists(directory / "BRONDEX.ERR"));
-  EXPECT_THAT(readFile(directory / "lib" / "BRONDEX.ERR"),
+  EXPECT_THAT(fileBytes(directory / "lib" / "BRONDEX.ERR"),
               ::testing::StartsWith("QUIRDEL Error 53 in Line 120 on "));
 }
 
@@ -476,7 +470,7 @@ TEST_P(UnwritableLog, IsReportedOnceAndNotWrittenAndTheDoorEndsInOrder) {
   EXPECT_EQ(countOf(shown, "Error "), 2u);
   EXPECT_THAT(callerScreen(), HasSubstr("Returning you to The Test BBS"));
   if (c.standIn == LogStandIn::kLink) {
-    EXPECT_EQ(readFile(outside), "kept\r\n");
+    EXPECT_EQ(fileBytes(outside), "kept\r\n");
   } else if (c.standIn == LogStandIn::kDanglingLink) {
     EXPECT_FALSE(std::filesystem::exists(outside));
   }
