@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +27,7 @@ namespace {
 
 using scripted::errorOf;
 using scripted::fileBytes;
+using scripted::writeFileBytes;
 using Words = std::vector<std::string>;
 
 struct SplitCase {
@@ -202,8 +202,7 @@ class ConfigLineTest : public ::testing::Test {
   }
 
   void writeMessageFile(std::string_view bytes) {
-    std::ofstream out(session.libConfigPath, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeFileBytes(session.libConfigPath, bytes);
   }
 
  private:

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -53,8 +52,7 @@ inline void replaceInstallation(const std::filesystem::path& directory, const Fi
     std::filesystem::remove_all(entry.path());
   }
   for (const auto& [name, bytes] : files) {
-    std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeFileBytes(directory / name, bytes);
   }
 }
 

@@ -48,8 +48,7 @@ DoorFixture::~DoorFixture() {
 }
 
 void DoorFixture::writeFile(std::string_view name, std::string_view bytes) {
-  std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  writeFileBytes(directory / name, bytes);
 }
 
 void DoorFixture::writeDoorSys(const DoorSysCaller& caller) {
