@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "brondex/session.h"
 #include "support/failure_of.h"
 #include "support/file_bytes.h"
+#include "support/replaced_lines.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 #include "text/bytes.h"
@@ -298,11 +300,9 @@ std::string fixtureBytes(std::string_view fixture) {
 // The fixture's lines with the numbered ones (1-based) replaced by `name`.
 std::string withNameLines(std::string_view fixture, std::initializer_list<std::size_t> numbers,
                           std::string_view name) {
-  std::vector<std::string> lines = text::splitLines(fixtureBytes(fixture));
-  for (const std::size_t number : numbers) lines.at(number - 1) = name;
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
+  std::map<std::size_t, std::string> replaced;
+  for (const std::size_t number : numbers) replaced[number] = name;
+  return scripted::withLinesReplaced(fixtureBytes(fixture), replaced);
 }
 
 struct NameFormat {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "brondex/session.h"
 #include "brondexh/score_keeper.h"
 #include "support/file_bytes.h"
+#include "support/replaced_lines.h"
 #include "text/lines.h"
 
 namespace brondexh {
@@ -60,13 +62,12 @@ void ScoreKeeperTest::finishPuzzle(double points) {
 }
 
 void ScoreKeeperTest::useMessageFile(const std::map<int, std::string>& changedLines) {
-  std::vector<std::string> lines =
-      text::splitLines(readFile(std::string(QUIRDEL_TEST_DATA) + "/brondexh/BRONDEX.TXT"));
-  for (const auto& [number, line] : changedLines) lines.at(static_cast<std::size_t>(number - 1)) = line;
-  std::string bytes;
-  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  std::map<std::size_t, std::string> replaced;
+  for (const auto& [number, line] : changedLines) replaced[static_cast<std::size_t>(number)] = line;
   const std::filesystem::path messages = directory / "BRONDEX.TXT";
-  std::ofstream(messages, std::ios::binary) << bytes;
+  scripted::writeFileBytes(
+      messages, scripted::withLinesReplaced(
+                    readFile(std::string(QUIRDEL_TEST_DATA) + "/brondexh/BRONDEX.TXT"), replaced));
   session.libConfigPath = messages.string();
   session.libConfigLines.fill("");
 }

@@ -32,6 +32,7 @@
 #include "support/door_fixture.h"
 #include "support/expect_door_ends.h"
 #include "support/file_bytes.h"
+#include "support/replaced_lines.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/machine.h"
@@ -111,16 +112,9 @@ class PauseWatch final : public sys::Clock, public sys::Speaker {
 constexpr std::int32_t kThreeSecondsInTicks = 54;
 
 // The test message file, with line `number` (1-based) replaced by `text`.
-std::string messageFileWith(int number, const std::string& text) {
-  std::istringstream lines(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
-  std::string changed;
-  int at = 0;
-  for (std::string line; std::getline(lines, line);) {
-    ++at;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    changed += (at == number ? text : line) + "\r\n";
-  }
-  return changed;
+std::string messageFileWith(std::size_t number, const std::string& text) {
+  return withLinesReplaced(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"),
+                           {{number, text}});
 }
 
 // The first `count` lines of the test message file.
