@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,68 +37,70 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kNoWaitBound{1500};
 constexpr int kReleases = 4;
 
-TEST(LinuxMachineTimeSlice, BytesAlreadyInTheLineBufferEndTheReleaseAtOnce) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  {
-    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
-    Machine& machine = realMachine.machine();
+// A real machine whose caller's line is one end of a socket pair, the
+// caller's end `pair[1]`.
+class LinuxMachineTimeSlice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    realMachine.emplace(std::vector<std::string>{"QUIRDEL.CFG"},
+                        LinuxMachine::Options{.useTerminal = false});
+    Machine& machine = realMachine->machine();
     ASSERT_EQ(machine.line.chooseLine({LineKind::kSocket, pair[0]}).kind, LineKind::kSocket);
     std::int16_t irq = 0;
     machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
-
-    constexpr std::string_view kTyped = "\0\0\0\0\0N"sv;
-    ASSERT_EQ(::write(pair[1], kTyped.data(), kTyped.size()), static_cast<ssize_t>(kTyped.size()));
-    // The first look takes everything off the socket; one byte is read.
-    ASSERT_TRUE(machine.line.byteWaiting());
-    EXPECT_EQ(machine.line.readByte(), 0);
-
-    const auto start = SteadyClock::now();
-    for (int release = 0; release < kReleases; ++release) machine.process.releaseTimeSlice();
-    EXPECT_LT(SteadyClock::now() - start, kNoWaitBound);
-
-    std::string rest;
-    while (machine.line.byteWaiting()) rest.push_back(static_cast<char>(machine.line.readByte()));
-    EXPECT_EQ(rest, std::string("\0\0\0\0N", 5));
-    machine.line.close();
+    socketMachine = &machine;
   }
-  ::close(pair[0]);
-  ::close(pair[1]);
+  void TearDown() override {
+    if (socketMachine != nullptr) socketMachine->line.close();
+    realMachine.reset();
+    for (const int end : pair) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  int pair[2] = {-1, -1};
+  std::optional<LinuxMachine> realMachine;
+  Machine* socketMachine = nullptr;
+};
+
+TEST_F(LinuxMachineTimeSlice, BytesAlreadyInTheLineBufferEndTheReleaseAtOnce) {
+  Machine& machine = *socketMachine;
+  constexpr std::string_view kTyped = "\0\0\0\0\0N"sv;
+  ASSERT_EQ(::write(pair[1], kTyped.data(), kTyped.size()), static_cast<ssize_t>(kTyped.size()));
+  // The first look takes everything off the socket; one byte is read.
+  ASSERT_TRUE(machine.line.byteWaiting());
+  EXPECT_EQ(machine.line.readByte(), 0);
+
+  const auto start = SteadyClock::now();
+  for (int release = 0; release < kReleases; ++release) machine.process.releaseTimeSlice();
+  EXPECT_LT(SteadyClock::now() - start, kNoWaitBound);
+
+  std::string rest;
+  while (machine.line.byteWaiting()) rest.push_back(static_cast<char>(machine.line.readByte()));
+  EXPECT_EQ(rest, std::string("\0\0\0\0N", 5));
 }
 
 // With the start of a caller's escape sequence waiting, the release sleeps
 // until the escape delay ends, not until the next whole second, and without
 // polling in a loop meanwhile. The wait starts just after a whole second, so
 // a release that slept to the next one would be seen.
-TEST(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  {
-    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
-    Machine& machine = realMachine.machine();
-    ASSERT_EQ(machine.line.chooseLine({LineKind::kSocket, pair[0]}).kind, LineKind::kSocket);
-    std::int16_t irq = 0;
-    machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
-
-    const auto wallMillis = [] {
-      timespec now{};
-      ::clock_gettime(CLOCK_REALTIME, &now);
-      return now.tv_nsec / 1'000'000;
-    };
-    while (wallMillis() >= 50) ::usleep(5'000);
-    const std::int64_t wakeBy = machine.clock.microseconds() + 100'000;
-    int releases = 0;
-    while (machine.clock.microseconds() < wakeBy && releases < 50) {
-      machine.process.releaseTimeSliceUntil(wakeBy);
-      ++releases;
-    }
-    EXPECT_GE(machine.clock.microseconds(), wakeBy);
-    EXPECT_LE(releases, 3) << "the release polled instead of sleeping";
-    EXPECT_GE(wallMillis(), 100) << "the release slept to the next whole second";
-    machine.line.close();
+TEST_F(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
+  Machine& machine = *socketMachine;
+  const auto wallMillis = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_nsec / 1'000'000;
+  };
+  while (wallMillis() >= 50) ::usleep(5'000);
+  const std::int64_t wakeBy = machine.clock.microseconds() + 100'000;
+  int releases = 0;
+  while (machine.clock.microseconds() < wakeBy && releases < 50) {
+    machine.process.releaseTimeSliceUntil(wakeBy);
+    ++releases;
   }
-  ::close(pair[0]);
-  ::close(pair[1]);
+  EXPECT_GE(machine.clock.microseconds(), wakeBy);
+  EXPECT_LE(releases, 3) << "the release polled instead of sleeping";
+  EXPECT_GE(wallMillis(), 100) << "the release slept to the next whole second";
 }
 
 // A watcher is sent the screen as soon as it connects, and its key wakes the
