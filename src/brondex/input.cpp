@@ -95,17 +95,23 @@ std::string pollKey(bool& tookInput, CursorKeys cursorKeys) {
 }
 
 // A poll, then the time slice given up when it took nothing. Giving up the
-// slice may wait for the next second, so it is never done while anything
-// waits: a key is answered at once, and a byte that the filter drops (a NUL,
-// a TAB, an LF after CR, half of a UTF-8 letter) lets the next poll look at
-// what came with it at once. With the start of a caller's escape sequence
-// waiting, the slice ends when the escape delay does.
-std::string pollAndYield(bool& tookInput, CursorKeys cursorKeys) {
+// slice may wait for seconds, so it is never done while anything waits: a
+// key is answered at once, and a byte that the filter drops (a NUL, a TAB,
+// an LF after CR, half of a UTF-8 letter) lets the next poll look at what
+// came with it at once. With the start of a caller's escape sequence
+// waiting, the slice ends when the escape delay does; otherwise when the
+// watchdog next has something to do, unless a key or the line wakes it.
+// A flush is no wait for a key: its slice ends by the next second.
+enum class Yield { kUntilDue, kNextSecond };
+
+std::string pollAndYield(bool& tookInput, CursorKeys cursorKeys, Yield yield) {
   std::string key = pollKey(tookInput, cursorKeys);
   if (!tookInput && session.multitaskerPresent == 1) {
     sys::Process& process = sys::machine().process;
     if (const auto deadline = callState.input.callerKeys.deadline()) {
       process.releaseTimeSliceUntil(*deadline);
+    } else if (yield == Yield::kUntilDue) {
+      process.releaseTimeSliceFor(secondsUntilWatchdogDue());
     } else {
       process.releaseTimeSlice();
     }
@@ -117,7 +123,7 @@ std::string pollAndYield(bool& tookInput, CursorKeys cursorKeys) {
 
 std::string getKey(CursorKeys cursorKeys) {
   bool tookInput = false;
-  return pollAndYield(tookInput, cursorKeys);
+  return pollAndYield(tookInput, cursorKeys, Yield::kUntilDue);
 }
 
 std::string waitingKey(CursorKeys cursorKeys) {
@@ -137,7 +143,7 @@ void flushInput() {
   bool tookInput = false;
   int taken = 0;
   do {
-    pollAndYield(tookInput, CursorKeys::kDropped);
+    pollAndYield(tookInput, CursorKeys::kDropped, Yield::kNextSecond);
   } while ((tookInput || callState.input.callerKeys.deadline()) && ++taken < kMostKeysTakenAtOnce);
 }
 

@@ -153,6 +153,21 @@ void checkIdle() {
   }
 }
 
+std::int32_t secondsUntilWatchdogDue(std::int32_t secondsLeft, std::int32_t idleSecondsLeft,
+                                     std::int32_t secondOfDay) {
+  // The whole minutes left round down, negative ones too: from 120 seconds
+  // left they change one second on, from 179 sixty seconds on.
+  const std::int32_t intoMinute = ((secondsLeft % 60) + 60) % 60;
+  std::int32_t due = intoMinute + 1;
+  if (idleSecondsLeft < due) due = idleSecondsLeft;
+  if (kSecondsPerDay - secondOfDay < due) due = kSecondsPerDay - secondOfDay;
+  return due < 1 ? 1 : due;
+}
+
+std::int32_t secondsUntilWatchdogDue() {
+  return secondsUntilWatchdogDue(session.secondsLeft, session.idleSecondsLeft, wholeSecondsNow());
+}
+
 void endDoor() {
   sys::Machine& machine = sys::machine();
   if (session.comPort != 0 && machine.line.carrierLost()) {

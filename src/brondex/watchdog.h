@@ -3,6 +3,8 @@
 // checks run at the end of every output and every key poll.
 #pragma once
 
+#include <cstdint>
+
 namespace brondex {
 
 inline constexpr int kIdleAllowanceSeconds = 300;
@@ -14,6 +16,17 @@ void carrierCheck();
 void checkTimeLeft();
 // Ends the door 300 seconds after the inactivity clock last restarted.
 void checkIdle();
+
+// How many whole seconds of the clock a door that waits for a key may sleep
+// through before the checks above can come out otherwise: the next whole
+// minute of the time left (the status line, a warning, the end of time), the
+// idle end, or midnight, past which the clock's seconds start again. Its
+// arguments are the checks' figures for the second now (secondOfDay 0 to
+// 86399); always at least 1.
+std::int32_t secondsUntilWatchdogDue(std::int32_t secondsLeft, std::int32_t idleSecondsLeft,
+                                     std::int32_t secondOfDay);
+// The same, from the figures the last checks left in the session.
+std::int32_t secondsUntilWatchdogDue();
 
 // Shows the closing screen (or, after a lost carrier, hangs up), closes the
 // port, fixes the exit code 0 and ends the program.

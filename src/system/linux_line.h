@@ -53,6 +53,10 @@ class StreamLine {
   // -1 once the caller is known to be gone: a dead descriptor polls readable
   // for ever and would turn a waiting door into a spinning one.
   int inputDescriptor() const { return hungUp_ ? -1 : inputFd_; }
+  // The output descriptor when it is another one, for its hang-up alone
+  // (polled for no events, it wakes only on POLLHUP or POLLERR): a reader
+  // that went away is a lost carrier too; -1 when there is none to poll.
+  int outputHangUpDescriptor() const { return hungUp_ || outputFd_ == inputFd_ ? -1 : outputFd_; }
   // What a waiting door polls the input descriptor for: new bytes while there
   // is room for them, only the caller's hang-up once the buffer is full (the
   // door does not read then, and readable input would wake every poll).
@@ -133,6 +137,8 @@ class LinuxLine final : public SerialKit {
 
   // What a waiting door polls for the caller's input and hang-up; -1 when none.
   int inputDescriptor() const;
+  // What it polls for the hang-up of a separate output descriptor; -1 when none.
+  int outputHangUpDescriptor() const { return line_ ? line_->outputHangUpDescriptor() : -1; }
   // Received bytes already in the line's buffer, which polling the
   // descriptor does not show.
   bool bytesBuffered() const { return line_ && line_->bytesBuffered(); }

@@ -111,6 +111,7 @@ class CallerLineKit final : public SerialKit {
   bool hasModem() const override { return line_.hasModem(); }
 
   int inputDescriptor() const { return line_.inputDescriptor(); }
+  int outputHangUpDescriptor() const { return line_.outputHangUpDescriptor(); }
   bool bytesBuffered() const { return line_.bytesBuffered(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
@@ -158,8 +159,11 @@ class LinuxProcess final : public Process, public Speaker {
   // sent in between: a first poll after other work (the one that throws
   // type-ahead away below a new prompt) only looks, after a millisecond at
   // most, so no screen is held back by the long sleep.
-  void releaseTimeSlice() override { giveUpSlice(std::nullopt); }
-  void releaseTimeSliceUntil(std::int64_t wakeByMicros) override { giveUpSlice(wakeByMicros); }
+  void releaseTimeSlice() override { giveUpSlice(std::nullopt, 1); }
+  void releaseTimeSliceUntil(std::int64_t wakeByMicros) override { giveUpSlice(wakeByMicros, 1); }
+  void releaseTimeSliceFor(std::int32_t wholeSeconds) override {
+    giveUpSlice(std::nullopt, wholeSeconds < 1 ? 1 : wholeSeconds);
+  }
 
   bool multitaskerPresentCheck() override { return true; }
   void dosVersion(std::int16_t& major, std::int16_t& minor) override {
@@ -235,7 +239,7 @@ class LinuxProcess final : public Process, public Speaker {
 
   // wakeByMicros is on the door's clock: when the caller's unfinished escape
   // sequence is due as a lone ESC.
-  void giveUpSlice(std::optional<std::int64_t> wakeByMicros) {
+  void giveUpSlice(std::optional<std::int64_t> wakeByMicros, std::int32_t wholeSeconds) {
     if (noWaiting_) return;
     // Bytes the line has taken off its descriptor and keys already decoded
     // do not wake poll(2): with any of them waiting there is nothing to wait
@@ -244,13 +248,17 @@ class LinuxProcess final : public Process, public Speaker {
     const std::uint64_t activity = console_.writes() + line_.operations();
     const bool waiting = activity == activityAtLastSlice_;
     activityAtLastSlice_ = activity;
-    pollfd waits[3 + WatchServer::kMostWaits]{};
+    pollfd waits[4 + WatchServer::kMostWaits]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     if (line_.inputDescriptor() >= 0) {
       waits[count++] = {line_.inputDescriptor(), line_.inputEvents(), 0};
     }
+    if (line_.outputHangUpDescriptor() >= 0) waits[count++] = {line_.outputHangUpDescriptor(), 0, 0};
+    // poll(2) does not wake when a modem's carrier-detect line drops: a door
+    // on a line with modem lines looks at it every second, as it always did.
+    if (line_.hasModem()) wholeSeconds = 1;
     count = watch_.addWaits(waits, count);
     // Right after the door has sent something, the sysop's screen (when there
     // is one to draw) waits a moment: drawing it at once on a terminal of its
@@ -264,17 +272,19 @@ class LinuxProcess final : public Process, public Speaker {
     }
     console_.present();
     watch_.publish();
-    ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros) : 0);
+    ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0);
     signals::drain();
     watch_.serviceWaits(waits, count);
   }
 
-  // Until the next whole second of the clock, the watchdog's resolution, or
-  // sooner when a partial escape sequence of either side must be released.
-  int timeoutMillis(std::optional<std::int64_t> callerDeadlineMicros) const {
+  // Until the clock's time of day has gone on by wholeSeconds whole seconds
+  // (the watchdog's resolution is one), or sooner when a partial escape
+  // sequence of either side must be released.
+  int timeoutMillis(std::optional<std::int64_t> callerDeadlineMicros,
+                    std::int32_t wholeSeconds) const {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    int millis = static_cast<int>(1000 - now.tv_nsec / 1'000'000);
+    int millis = (wholeSeconds - 1) * 1000 + static_cast<int>(1000 - now.tv_nsec / 1'000'000);
     const auto shortenTo = [&millis](std::int64_t micros) {
       const std::int64_t untilDeadline = (micros + 999) / 1000;
       if (untilDeadline < millis) millis = static_cast<int>(untilDeadline < 0 ? 0 : untilDeadline);

@@ -119,6 +119,11 @@ class Process {
   // latest: a caller's escape sequence that has not come whole turns into a
   // lone ESC then.
   virtual void releaseTimeSliceUntil(std::int64_t wakeByMicros) = 0;
+  // The same, waking when the clock's time of day has gone on by
+  // wholeSeconds whole seconds (1: at the next whole second, as
+  // releaseTimeSlice), for a door that knows nothing it shows or checks can
+  // change before then.
+  virtual void releaseTimeSliceFor(std::int32_t wholeSeconds) = 0;
   virtual bool multitaskerPresentCheck() = 0;
   // The operating system's version as DOS reported it; the door needs 3.10.
   virtual void dosVersion(std::int16_t& major, std::int16_t& minor) = 0;

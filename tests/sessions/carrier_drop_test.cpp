@@ -307,8 +307,10 @@ struct RunawayCase {
   std::size_t looks;
 };
 
+// A waiting door sleeps until its watchdog is due, so the whole idle call
+// below is a few dozen looks: the look limit is set well under that.
 constexpr RunawayCase kRunawayCases[] = {{"PastItsVirtualTime", 60, kRunawayLooks},
-                                         {"PastItsLooks", kRunawayVirtualSeconds, 500}};
+                                         {"PastItsLooks", kRunawayVirtualSeconds, 40}};
 
 void PrintTo(const RunawayCase& c, std::ostream* out) { *out << c.name; }
 

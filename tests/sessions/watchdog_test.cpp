@@ -120,6 +120,18 @@ TEST_F(Watchdog, IdleCallerWithNoKeyAtAllIsEndedAfterFiveMinutes) {
   EXPECT_DOUBLE_EQ(idleEnd[0], 301.0);
 }
 
+// A silent caller costs the door a wake-up at each moment the watchdog has
+// something to do (each whole minute of the time left, the idle end), not
+// one a second: five minutes at the first question are a handful of slices.
+TEST_F(Watchdog, ASilentCallerLetsTheDoorSleepBetweenTheWatchdogsMoments) {
+  writeDoorSys(DoorSysCaller{.secondsAllowed = 10 * 60 + 30});
+  EXPECT_EQ(runCall(), 0);
+  const std::vector<double> idleEnd = timesOf(machine, "You have been idle too long.");
+  ASSERT_EQ(idleEnd.size(), 1u);
+  EXPECT_DOUBLE_EQ(idleEnd[0], 301.0);
+  EXPECT_LE(machine.timeSlicesReleased(), 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boundary, Idle, ::testing::ValuesIn(kIdleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -261,6 +273,41 @@ TEST_F(TimeCheck, CallerStartingWithUnderAMinuteIsWarnedOnlyAtMinusOne) {
   EXPECT_EQ(expectDoorEnds([] { brondex::checkTimeLeft(); }), 0);
   EXPECT_THAT(machine.sent(), HasSubstr("Your time is up!"));
 }
+
+// The seconds a waiting door may sleep: to the next whole minute of the time
+// left, the idle end or midnight, whichever comes first.
+struct DueCase {
+  const char* name;
+  std::int32_t secondsLeft;
+  std::int32_t idleSecondsLeft;
+  std::int32_t secondOfDay;
+  std::int32_t due;
+};
+
+constexpr DueCase kDueCases[] = {
+    {"MinuteTurnsNextSecond", 120, 300, 36000, 1},
+    {"MinuteJustTurned", 179, 300, 36000, 60},
+    {"HalfAMinuteIn", 3630, 300, 36000, 31},
+    {"TimeUpNextSecond", 0, 300, 36000, 1},
+    {"NegativeMinutesRoundDown", -1, 300, 36000, 60},
+    {"NegativeOnAMinute", -60, 300, 36000, 1},
+    {"IdleEndFirst", 3630, 5, 36000, 5},
+    {"IdleEndNextSecond", 3630, 1, 36000, 1},
+    {"IdleAlreadyDue", 3630, 0, 36000, 1},
+    {"MidnightFirst", 3630, 300, 86390, 10},
+    {"MidnightNextSecond", 3630, 300, 86399, 1},
+    {"JustPastMidnight", 30, 300, 0, 31},
+};
+
+class WatchdogDue : public ::testing::TestWithParam<DueCase> {};
+
+TEST_P(WatchdogDue, IsTheFirstSecondAnyCheckCanComeOutOtherwise) {
+  const DueCase& c = GetParam();
+  EXPECT_EQ(brondex::secondsUntilWatchdogDue(c.secondsLeft, c.idleSecondsLeft, c.secondOfDay), c.due);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, WatchdogDue, ::testing::ValuesIn(kDueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace scripted

@@ -260,7 +260,7 @@ void ScriptedMachine::tone(std::int16_t hertz, std::int32_t ticks) {
 
 void ScriptedMachine::beep() { ++beeps_; }
 
-void ScriptedMachine::giveUpSlice(std::int64_t wakeByMicros) {
+void ScriptedMachine::giveUpSlice(std::int64_t wakeByMicros, std::int32_t wholeSeconds) {
   countLook();
   ++timeSlices_;
   if (wakeByMicros >= 0) ++timeSlicesWithWakeTime_;
@@ -271,7 +271,7 @@ void ScriptedMachine::giveUpSlice(std::int64_t wakeByMicros) {
   const bool alreadyWaiting = inputWaiting();
   deliverDueKeys();
   if (alreadyWaiting) {
-    std::int64_t wake = (microseconds_ / kMicrosPerSecond + 1) * kMicrosPerSecond;
+    std::int64_t wake = (microseconds_ / kMicrosPerSecond + wholeSeconds) * kMicrosPerSecond;
     if (!typedOnWait_.empty() && typedOnWait_.front().atMicros >= 0) {
       wake = std::min(wake, typedOnWait_.front().atMicros);
     }
@@ -286,8 +286,8 @@ void ScriptedMachine::giveUpSlice(std::int64_t wakeByMicros) {
     typedOnWait_.front().atMicros = microseconds_ + typedOnWait_.front().thinkMicros;
   }
   ++quietWaits_;
-  // Like the real machine: sleep until input arrives or the next whole second.
-  std::int64_t wake = (microseconds_ / kMicrosPerSecond + 1) * kMicrosPerSecond;
+  // Like the real machine: sleep until input arrives or the whole second due.
+  std::int64_t wake = (microseconds_ / kMicrosPerSecond + wholeSeconds) * kMicrosPerSecond;
   if (!typedOnWait_.empty()) wake = std::min(wake, typedOnWait_.front().atMicros);
   if (!typedAtTimes_.empty()) wake = std::min(wake, typedAtTimes_.front().atMicros);
   if (carrierDropMicros_ > microseconds_) wake = std::min(wake, carrierDropMicros_);

@@ -171,8 +171,11 @@ class ScriptedMachine final : public sys::Clock,
     exitAt_ = now();
   }
   std::int16_t exitCode() const override { return exitCode_; }
-  void releaseTimeSlice() override { giveUpSlice(-1); }
-  void releaseTimeSliceUntil(std::int64_t wakeByMicros) override { giveUpSlice(wakeByMicros); }
+  void releaseTimeSlice() override { giveUpSlice(-1, 1); }
+  void releaseTimeSliceUntil(std::int64_t wakeByMicros) override { giveUpSlice(wakeByMicros, 1); }
+  void releaseTimeSliceFor(std::int32_t wholeSeconds) override {
+    giveUpSlice(-1, wholeSeconds < 1 ? 1 : wholeSeconds);
+  }
   // Time slices given up with a time to wake by, and the latest such time.
   int timeSlicesWithWakeTime() const { return timeSlicesWithWakeTime_; }
   bool multitaskerPresentCheck() override { return true; }
@@ -217,8 +220,9 @@ class ScriptedMachine final : public sys::Clock,
     std::function<std::string()> choose;  // when set, gives the bytes on delivery
   };
 
-  // wakeByMicros -1: no time to wake by but the usual ones.
-  void giveUpSlice(std::int64_t wakeByMicros);
+  // wakeByMicros -1: no time to wake by but the usual ones; at the latest
+  // the slice ends wholeSeconds whole seconds on.
+  void giveUpSlice(std::int64_t wakeByMicros, std::int32_t wholeSeconds);
   void advanceTo(std::int64_t micros);
   void deliverDueKeys();
   void deliver(const ScriptedKey& key);
