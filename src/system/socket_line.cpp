@@ -54,11 +54,12 @@ class SocketLine final : public StreamLine {
     // algorithm would hold one back until the caller acknowledged the one
     // before, which a client's delayed ACK makes 40 to 200 ms. The BBS gets
     // its setting back with the socket.
+    // A socket that has it already is left alone, and has nothing to get back.
     socklen_t size = sizeof savedNoDelay_;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, &size) == 0) {
-      restoreNoDelay_ = true;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, &size) == 0 &&
+        savedNoDelay_ == 0) {
       const int noDelay = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+      restoreNoDelay_ = ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) == 0;
     }
     for (const Negotiation& negotiation : kOpeningNegotiation) {
       telnet_negotiate(telnet_, negotiation.command, negotiation.option);

@@ -85,10 +85,18 @@ void TerminalConsole::restore() {
 // Leaving the terminal's full-screen mode takes the door's screen away; what
 // it showed last (a start-up failure's message, the closing screen, "Carrier
 // Lost!") is written below the sysop's prompt so that it can be read.
+// It goes in one write: through a terminal's line-buffered stdout it was
+// one a line, about 27 for a closing screen, while the BBS waited.
 void TerminalConsole::leaveScreenText(const TextScreen& model) const {
-  const std::string text = textLeftAtExit(model, utf8_);
-  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+  const std::string text = textLeftAtExit(model, utf8_);
+  std::string_view left = text;
+  while (!left.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 void TerminalConsole::ringTerminalBell() {
