@@ -21,6 +21,7 @@
 #include "brondex/input.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "brondex/status_line.h"
 #include "brondex/template_codes.h"
 #include "brondex/text_shaping.h"
 #include "system/failure.h"
@@ -330,6 +331,7 @@ void setIndexingObserver(IndexingObserver observer) {
 
 void showFile(std::string_view fileName) {
   const sys::AtLocation here(kLocationPager);
+  const CallerActivityShown reading(sys::CallerActivity::kPager);
   const std::int16_t savedFg = session.currentFg;
   const std::int16_t savedBg = session.currentBg;
   requireFile(fileName);
