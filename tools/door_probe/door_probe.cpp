@@ -23,7 +23,9 @@
 //                                                          drops and an answer, to the
 //                                                          next screen
 //   door_probe many    --line L --doors N --seconds S      N doors started at once,
-//                      -- DOOR ARGS                        each on a line of its own:
+//                      -- DOOR ARGS                        each on a line of its own
+//                                                          ({node} in an argument
+//                                                          is the door's number):
 //                                                          until all had started and
 //                                                          all asked their first
 //                                                          question, their summed
@@ -745,6 +747,10 @@ int runDropped(const Options& options) {
 // bytes read side by side until each has asked its first question.
 class ManyDoors {
  public:
+  // Stands for the door's number, 1 to N, in the door's arguments: each
+  // door's own configuration file names the drop file of its node.
+  static constexpr std::string_view kNodeMark = "{node}";
+
   ManyDoors(const Options& options) : options_(options) {}
   ManyDoors(const ManyDoors&) = delete;
   ManyDoors& operator=(const ManyDoors&) = delete;
@@ -763,7 +769,12 @@ class ManyDoors {
   void start() {
     startedAt_ = monotonicNanos();
     for (int i = 0; i < options_.doors; ++i) {
-      doors_.push_back(std::make_unique<DoorOnLine>(options_.line, options_.door));
+      std::vector<std::string> door = options_.door;
+      for (std::string& arg : door) {
+        const std::size_t at = arg.find(kNodeMark);
+        if (at != std::string::npos) arg.replace(at, kNodeMark.size(), std::to_string(i + 1));
+      }
+      doors_.push_back(std::make_unique<DoorOnLine>(options_.line, std::move(door)));
       i == 0 ? watchChild(doors_.back()->pid()) : watchAnotherChild(doors_.back()->pid());
       say("door_pid", std::to_string(doors_.back()->pid()));
     }
@@ -779,7 +790,7 @@ class ManyDoors {
     while (asked < doors_.size()) {
       const std::int64_t left = (deadline - monotonicNanos()) / 1'000'000;
       if (left <= 0) return false;
-      if (!readArrived(static_cast<int>(left))) fail("a door closed its line before its question");
+      if (!readArrived(static_cast<int>(left))) fail(closedLine("before its question"));
       asked = 0;
       for (std::size_t i = 0; i < doors_.size(); ++i) {
         if (promptAt_[i] == 0 && doors_[i]->bytes().find(kFirstPrompt) != std::string::npos) {
@@ -796,7 +807,7 @@ class ManyDoors {
     const std::int64_t until = monotonicNanos() + std::int64_t{millis} * 1'000'000;
     for (std::int64_t left = millis; left > 0;
          left = (until - monotonicNanos()) / 1'000'000) {
-      if (!readArrived(static_cast<int>(left))) fail("a door closed its line while it waited");
+      if (!readArrived(static_cast<int>(left))) fail(closedLine("while it waited"));
     }
   }
 
@@ -823,6 +834,17 @@ class ManyDoors {
   }
 
  private:
+  // Which door closed its line, and what it last sent.
+  std::string closedLine(const std::string& when) const {
+    const DoorOnLine& door = *doors_[closed_];
+    std::string last;
+    for (const std::string& line : shownLines(door.bytes())) {
+      if (!line.empty()) last = line.substr(0, 120);
+    }
+    return "door " + std::to_string(closed_ + 1) + " (pid " + std::to_string(door.pid()) +
+           ") closed its line " + when + "; its last line: \"" + last + "\"";
+  }
+
   // One poll over every door's line, then a read of each that has bytes;
   // false when a door's side has closed.
   bool readArrived(int millis) {
@@ -833,7 +855,10 @@ class ManyDoors {
     for (std::size_t i = 0; i < waits.size(); ++i) {
       if (waits[i].revents == 0) continue;
       const std::size_t before = doors_[i]->bytes().size();
-      if (!doors_[i]->receive(0)) return false;
+      if (!doors_[i]->receive(0)) {
+        closed_ = i;
+        return false;
+      }
       if (firstByteAt_[i] == 0 && doors_[i]->bytes().size() != before) {
         firstByteAt_[i] = doors_[i]->lastReadAtNanos();
       }
@@ -850,6 +875,7 @@ class ManyDoors {
   std::int64_t startedAt_ = 0;
   std::vector<std::int64_t> firstByteAt_;
   std::vector<std::int64_t> promptAt_;
+  std::size_t closed_ = 0;
 };
 
 // Each door holds its caller's end here, and the probe makes a listener and
