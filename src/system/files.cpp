@@ -153,6 +153,30 @@ std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
   return bytes;
 }
 
+FileForReading::FileForReading(std::string_view path)
+    : file_(openRegularForReading(hostPath(path))) {
+  struct stat info {};
+  if (::fstat(file_.get(), &info) != 0) raiseErrno();
+  size_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+std::string FileForReading::read(std::size_t offset, std::size_t count) const {
+  std::string bytes(offset < size_ ? std::min(count, size_ - offset) : 0, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(file_.get(), bytes.data() + filled, bytes.size() - filled,
+                                static_cast<off_t>(offset + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno();
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 // The error log lies in the door's directory; a link there could make the
 // door append to any file its user may write, so none is followed. Nothing
 // waits: a FIFO without a reader fails the open, a full one the write.

@@ -142,6 +142,30 @@ TEST_F(Files, AFileLongerThanItsSizeIsReadToItsEnd) {
   EXPECT_EQ(readWholeFile(path, 3), expected.substr(0, 3));
 }
 
+// A part of a file: as much as is there from the offset, nothing past the
+// end; and the file as it was opened, though a new one is renamed over it.
+TEST_F(Files, APartOfAFileIsReadAsTheFileWasOpened) {
+  const std::filesystem::path path = root / "RECORDS.DAT";
+  write(path, "first second third");
+  const FileForReading file(path.string());
+  write(root / "NEW.DAT", "other");
+  std::filesystem::rename(root / "NEW.DAT", path);
+  struct Case {
+    std::size_t offset;
+    std::size_t count;
+    std::string_view bytes;
+  };
+  constexpr Case kCases[] = {
+      {0, 5, "first"}, {6, 6, "second"}, {13, 99, "third"}, {18, 1, ""}, {40, 3, ""},
+  };
+  EXPECT_EQ(file.size(), 18u);
+  for (const Case& c : kCases) {
+    EXPECT_EQ(file.read(c.offset, c.count), c.bytes) << c.offset << "+" << c.count;
+  }
+  EXPECT_EQ(errorNumberOf([&] { FileForReading((root / "MISSING.DAT").string()); }),
+            errorNumberOf([&] { readWholeFile((root / "MISSING.DAT").string(), kAnySize); }));
+}
+
 // The error log is not written through a link: one at BRONDEX.ERR made the
 // door append outside its directory, a dangling one create its target.
 TEST_F(Files, AppendFollowsNoLink) {
