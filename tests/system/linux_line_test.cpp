@@ -345,6 +345,8 @@ class StdioPipesPeer final : public Peer {
     keys_.close();
     return true;
   }
+  // The far end stops reading while the caller's keys still come.
+  void endScreenOnly() { screen_.close(); }
 
  private:
   Fd keys_;
@@ -485,6 +487,25 @@ TEST_P(EveryLine, CallerHangingUpIsALostCarrier) {
   EXPECT_FALSE(lostBefore);
   EXPECT_TRUE(lostAfter);
   EXPECT_EQ(descriptorAfter, -1);
+}
+
+// A waiting door polls a separate output descriptor for its hang-up alone:
+// quiet while the far end reads, woken when it goes, and left out once the
+// carrier is known to be lost (a dead descriptor would wake every poll).
+TEST(StdioLine, AReaderGoingAwayWakesAWaitingDoor) {
+  StdioPipesPeer peer;
+  LinuxLine line;
+  peer.open(line);
+  line.setCarrierWatch(1);
+  ASSERT_GE(line.outputHangUpDescriptor(), 0);
+  pollfd quiet{line.outputHangUpDescriptor(), 0, 0};
+  EXPECT_EQ(::poll(&quiet, 1, 0), 0);
+  peer.endScreenOnly();
+  pollfd waits[2] = {{line.inputDescriptor(), line.inputEvents(), 0},
+                     {line.outputHangUpDescriptor(), 0, 0}};
+  EXPECT_GT(::poll(waits, 2, static_cast<int>(kPatience.count())), 0);
+  EXPECT_TRUE(line.carrierLost());
+  EXPECT_EQ(line.outputHangUpDescriptor(), -1);
 }
 
 TEST_P(EveryLine, FullLineWaitsInPollAndGivesUpWhenTheCallerGoes) {
