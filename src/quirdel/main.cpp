@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     // A failure while the door was already ending after another: it ends at once.
   }
-  machine.restoreTerminal();
   // The BBS always gets 0 back.
+  machine.leave(0);
   return 0;
 }

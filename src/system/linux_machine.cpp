@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -339,6 +340,17 @@ LinuxMachine::~LinuxMachine() {
 }
 
 Machine& LinuxMachine::machine() { return parts_->machine; }
+
+void LinuxMachine::leave(int code) {
+  restoreTerminal();
+  parts_->line.close();
+#if defined(__SANITIZE_ADDRESS__)
+  static_cast<void>(code);
+#else
+  std::fflush(nullptr);
+  ::_exit(code);
+#endif
+}
 
 void LinuxMachine::restoreTerminal() {
   // Watchers see the door's last screen before it goes.

@@ -40,6 +40,11 @@ class LinuxMachine {
   Machine& machine();
   // Puts the sysop's terminal back before the program leaves.
   void restoreTerminal();
+  // Gives back the sysop's terminal and the caller's line, then ends the
+  // process with `code` at once: the BBS waits for the exit, and taking the
+  // door's objects down first only delays it. A build with AddressSanitizer
+  // returns instead, so that its leak check runs at the ordinary exit.
+  void leave(int code);
 
  private:
   struct Parts;
