@@ -54,12 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::size_t keys = 0;
+  // When the last key came out: a door that has taken everything sleeps on
+  // until its watchdog is due, so the clock at the end says nothing.
+  std::int64_t lastKeyAt = start;
   try {
     for (int poll = 0; poll < kMostPolls; ++poll) {
       const std::string key = brondex::getKey(brondex::CursorKeys::kTaken);
       if (!key.empty()) {
         FUZZ_CHECK(isDoorKey(key));
         ++keys;
+        lastKeyAt = machine.microseconds();
       }
       if (machine.microseconds() >= at && machine.allKeysTaken() &&
           machine.microseconds() >= at + sys::KeyDecoder::kEscapeDelayMicros) {
@@ -71,12 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          key = brondex::waitingKey(brondex::CursorKeys::kTaken)) {
       FUZZ_CHECK(isDoorKey(key));
       ++keys;
+      lastKeyAt = machine.microseconds();
     }
   } catch (const brondex::DoorEnded&) {
     FUZZ_CHECK(!"the caller's bytes ended the door");
   }
   FUZZ_CHECK(machine.allKeysTaken());
   FUZZ_CHECK(keys <= bytesSent);
-  FUZZ_CHECK(machine.microseconds() <= at + sys::KeyDecoder::kEscapeDelayMicros + 1'000'000);
+  FUZZ_CHECK(lastKeyAt <= at + sys::KeyDecoder::kEscapeDelayMicros + 1'000'000);
   return 0;
 }
