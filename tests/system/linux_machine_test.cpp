@@ -103,6 +103,29 @@ TEST_F(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
   EXPECT_GE(wallMillis(), 100) << "the release slept to the next whole second";
 }
 
+// A release for many seconds is still ended by the caller's byte: the door
+// sleeps until its watchdog is due only while nothing comes. The byte comes
+// from another process a moment after the release has begun to wait.
+TEST_F(LinuxMachineTimeSlice, ALongReleaseEndsWhenTheCallerTypes) {
+  Machine& machine = *socketMachine;
+  machine.process.releaseTimeSliceFor(60);  // sent or shown nothing since the open: looks only
+  const pid_t typist = ::fork();
+  ASSERT_GE(typist, 0);
+  if (typist == 0) {
+    ::usleep(100'000);
+    const char key = 'N';
+    ::_exit(::write(pair[1], &key, 1) == 1 ? 0 : 1);
+  }
+  const auto start = SteadyClock::now();
+  machine.process.releaseTimeSliceFor(60);
+  const auto slept = SteadyClock::now() - start;
+  int status = 0;
+  ::waitpid(typist, &status, 0);
+  EXPECT_LT(slept, kNoWaitBound);
+  ASSERT_TRUE(machine.line.byteWaiting());
+  EXPECT_EQ(machine.line.readByte(), 'N');
+}
+
 // A watcher is sent the screen as soon as it connects, and its key wakes the
 // waiting door and comes out of the local keyboard; the socket goes with the
 // machine.
