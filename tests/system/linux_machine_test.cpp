@@ -108,7 +108,7 @@ TEST_F(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
 // from another process a moment after the release has begun to wait.
 TEST_F(LinuxMachineTimeSlice, ALongReleaseEndsWhenTheCallerTypes) {
   Machine& machine = *socketMachine;
-  machine.process.releaseTimeSliceFor(60);  // sent or shown nothing since the open: looks only
+  machine.process.releaseTimeSliceFor(60);  // the first since the open only looks
   const pid_t typist = ::fork();
   ASSERT_GE(typist, 0);
   if (typist == 0) {
