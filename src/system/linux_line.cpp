@@ -209,7 +209,7 @@ void StreamLine::writeRaw(std::string_view bytes) {
 
 LinuxLine::LinuxLine(std::chrono::milliseconds sendStallLimit) : sendStallLimit_(sendStallLimit) {}
 
-LinuxLine::~LinuxLine() = default;
+LinuxLine::~LinuxLine() { flush(); }
 
 LineChoice LinuxLine::chooseLine(const LineChoice& choice) {
   choice_ = choice;
@@ -231,6 +231,7 @@ void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, st
                      std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
                      std::int16_t) {
   ++operations_;
+  flush();
   line_.reset();
   switch (choice_.kind) {
     case LineKind::kSerial:
@@ -252,6 +253,7 @@ void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, st
 }
 
 void LinuxLine::setCarrierWatch(std::int16_t mode) {
+  flush();
   carrierWatch_ = mode != 0;
   if (line_) line_->setCarrierWatch(carrierWatch_);
 }
@@ -264,7 +266,19 @@ std::uint8_t LinuxLine::readByte() { return line_ ? line_->readByte() : 0; }
 
 void LinuxLine::sendString(std::string_view bytes) {
   ++operations_;
+  if (!line_) return;
+  held_.append(bytes);
+  if (held_.size() >= kCoalescedSendBytes) flush();
+}
+
+void LinuxLine::flush() {
+  if (held_.empty()) return;
+  std::string bytes;
+  bytes.swap(held_);
   if (line_) line_->sendString(bytes);
+  // The buffer is kept for the next screen.
+  bytes.clear();
+  held_.swap(bytes);
 }
 
 void LinuxLine::purgeReceive() {
@@ -272,10 +286,14 @@ void LinuxLine::purgeReceive() {
 }
 
 void LinuxLine::setDtr(bool on) {
+  flush();
   if (line_) line_->setDtr(on);
 }
 
-void LinuxLine::close() { line_.reset(); }
+void LinuxLine::close() {
+  flush();
+  line_.reset();
+}
 
 int LinuxLine::inputDescriptor() const { return line_ ? line_->inputDescriptor() : -1; }
 

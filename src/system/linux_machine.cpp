@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include "system/file_lock.h"
@@ -55,8 +56,12 @@ void sleepUntil(std::int64_t monotonicMicrosTarget) {
 
 class LinuxClock final : public Clock {
  public:
-  LinuxClock(TerminalConsole& console, bool noWaiting)
-      : console_(console), start_(monotonicMicros()), noWaiting_(noWaiting) {}
+  // `beforeSleeping` sends what the caller's line holds.
+  LinuxClock(TerminalConsole& console, std::function<void()> beforeSleeping, bool noWaiting)
+      : console_(console),
+        beforeSleeping_(std::move(beforeSleeping)),
+        start_(monotonicMicros()),
+        noWaiting_(noWaiting) {}
 
   std::uint32_t timerTicks() override {
     return static_cast<std::uint32_t>(microseconds() * 182 / 10'000'000);
@@ -66,6 +71,7 @@ class LinuxClock final : public Clock {
   // Sleeps until the tick counter has changed `ticks` times, never spins.
   void waitTicks(std::int32_t ticks) override {
     if (ticks <= 0 || noWaiting_) return;
+    beforeSleeping_();
     console_.present();
     const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
     sleepUntil(start_ + (target * 10'000'000 + 181) / 182);
@@ -76,6 +82,7 @@ class LinuxClock final : public Clock {
 
  private:
   TerminalConsole& console_;
+  std::function<void()> beforeSleeping_;
   LocalTimeText timeOfDay_{"%H:%M:%S"};
   LocalTimeText date_{"%m-%d-%Y"};
   std::int64_t start_;
@@ -106,6 +113,7 @@ class CallerLineKit final : public SerialKit {
   void setDtr(bool on) override { line_.setDtr(on); }
   void close() override { line_.close(); }
   bool hasModem() const override { return line_.hasModem(); }
+  void flush() { line_.flush(); }
 
   int inputDescriptor() const { return line_.inputDescriptor(); }
   bool bytesBuffered() const { return line_.bytesBuffered(); }
@@ -217,6 +225,7 @@ class LinuxProcess final : public Process, public Speaker {
   // wakeByMicros is on the door's clock: when the caller's unfinished escape
   // sequence is due as a lone ESC.
   void giveUpSlice(std::optional<std::int64_t> wakeByMicros) {
+    line_.flush();
     if (noWaiting_) return;
     // Bytes the line has taken off its descriptor and keys already decoded
     // do not wake poll(2): with any of them waiting there is nothing to wait
@@ -271,12 +280,21 @@ class LinuxProcess final : public Process, public Speaker {
   std::string heldForStandardError_;
 };
 
+// The line of the machine that runs, whose held bytes go before the door
+// waits for another door's score lock.
+CallerLineKit* lineOfTheMachine = nullptr;
+
+bool lockWaitEnds() {
+  if (lineOfTheMachine != nullptr) lineOfTheMachine->flush();
+  return signals::terminateReceived();
+}
+
 }  // namespace
 
 struct LinuxMachine::Parts {
   Parts(std::vector<std::string> arguments, Options options)
       : console(options.useTerminal && !options.callerOnStandardIo),
-        clock(console, options.noWaiting),
+        clock(console, [this] { line.flush(); }, options.noWaiting),
         line(console),
         process(console, line, clock, std::move(arguments), options.noWaiting),
         machine{clock, console, console, line, process, process} {}
@@ -290,13 +308,15 @@ struct LinuxMachine::Parts {
 LinuxMachine::LinuxMachine(std::vector<std::string> arguments, Options options)
     : parts_(std::make_unique<Parts>(std::move(arguments), options)) {
   signals::install();
-  setLockWaitEnd(signals::terminateReceived);
+  lineOfTheMachine = &parts_->line;
+  setLockWaitEnd(lockWaitEnds);
   installMachine(&parts_->machine);
 }
 
 LinuxMachine::~LinuxMachine() {
   installMachine(nullptr);
   setLockWaitEnd(nullptr);
+  lineOfTheMachine = nullptr;
   restoreTerminal();
 }
 
