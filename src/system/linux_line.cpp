@@ -125,7 +125,17 @@ bool StreamLine::gone() {
   return hungUp_ || modemCarrierDown();
 }
 
+// The door asks after every line it shows. One poll of both descriptors
+// answers for the common case, with nothing to read and no hang-up flag:
+// pump() would then read nothing and gone() would see nothing, so only the
+// checks that need no descriptor are left. Anything else takes the full path.
 bool StreamLine::carrierLost() {
+  if (inputFd_ >= 0 && outputFd_ >= 0 && !hungUp_ && !inputEnded_ &&
+      bytesHeld() < kReceiveBufferBytes) {
+    pollfd probes[2] = {{inputFd_, POLLIN | POLLRDHUP, 0}, {outputFd_, 0, 0}};
+    const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
+    if (::poll(probes, count, 0) == 0) return signals::hangUpReceived() || modemCarrierDown();
+  }
   pump();
   return gone();
 }
@@ -209,7 +219,7 @@ void StreamLine::writeRaw(std::string_view bytes) {
 
 LinuxLine::LinuxLine(std::chrono::milliseconds sendStallLimit) : sendStallLimit_(sendStallLimit) {}
 
-LinuxLine::~LinuxLine() { flush(); }
+LinuxLine::~LinuxLine() = default;
 
 LineChoice LinuxLine::chooseLine(const LineChoice& choice) {
   choice_ = choice;
@@ -231,7 +241,6 @@ void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, st
                      std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
                      std::int16_t) {
   ++operations_;
-  flush();
   line_.reset();
   switch (choice_.kind) {
     case LineKind::kSerial:
@@ -253,7 +262,6 @@ void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, st
 }
 
 void LinuxLine::setCarrierWatch(std::int16_t mode) {
-  flush();
   carrierWatch_ = mode != 0;
   if (line_) line_->setCarrierWatch(carrierWatch_);
 }
@@ -266,19 +274,7 @@ std::uint8_t LinuxLine::readByte() { return line_ ? line_->readByte() : 0; }
 
 void LinuxLine::sendString(std::string_view bytes) {
   ++operations_;
-  if (!line_) return;
-  held_.append(bytes);
-  if (held_.size() >= kCoalescedSendBytes) flush();
-}
-
-void LinuxLine::flush() {
-  if (held_.empty()) return;
-  std::string bytes;
-  bytes.swap(held_);
   if (line_) line_->sendString(bytes);
-  // The buffer is kept for the next screen.
-  bytes.clear();
-  held_.swap(bytes);
 }
 
 void LinuxLine::purgeReceive() {
@@ -286,14 +282,10 @@ void LinuxLine::purgeReceive() {
 }
 
 void LinuxLine::setDtr(bool on) {
-  flush();
   if (line_) line_->setDtr(on);
 }
 
-void LinuxLine::close() {
-  flush();
-  line_.reset();
-}
+void LinuxLine::close() { line_.reset(); }
 
 int LinuxLine::inputDescriptor() const { return line_ ? line_->inputDescriptor() : -1; }
 

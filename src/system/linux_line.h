@@ -23,13 +23,6 @@ namespace sys {
 // door for good, and with it the BBS node.
 inline constexpr std::chrono::milliseconds kSendStallLimit{10'000};
 
-// What the door sends between two waits goes out together, in one write
-// where the line takes it, once this much is held: a screen of 25 lines is
-// then one system call (and one TCP segment, one wake-up of the BBS's pty
-// reader) rather than one per line. Held bytes go before every wait, poll
-// and sleep, before a change of the line's settings and at the end.
-inline constexpr std::size_t kCoalescedSendBytes = 4 * 1024;
-
 // The most the door holds of what the caller sent and it has not taken yet.
 // A caller types; a BBS never pastes megabytes into a door. Once this much
 // waits the door reads no more, and the kernel's flow control (the pipe, the
@@ -133,13 +126,10 @@ class LinuxLine final : public SerialKit {
   bool carrierLost() override;
   bool byteWaiting() override;
   std::uint8_t readByte() override;
-  // Held until flush(), or until kCoalescedSendBytes are held.
   void sendString(std::string_view bytes) override;
   void purgeReceive() override;
   void setDtr(bool on) override;
   void close() override;
-  // Sends what sendString held, under the carrier watch as it is now.
-  void flush();
 
   // What a waiting door polls for the caller's input and hang-up; -1 when none.
   int inputDescriptor() const;
@@ -160,7 +150,6 @@ class LinuxLine final : public SerialKit {
   LineChoice choice_;
   bool carrierWatch_ = false;
   std::unique_ptr<StreamLine> line_;
-  std::string held_;
   std::uint64_t operations_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "system/coalesced_line.h"
 #include "system/file_lock.h"
 #include "system/linux_line.h"
 #include "system/signals.h"
@@ -90,30 +91,31 @@ class LinuxClock final : public Clock {
 };
 
 // The caller's line, and the sysop's terminal told which one it is: with the
-// caller on the door's standard I/O the terminal is the caller's.
+// caller on the door's standard I/O the terminal is the caller's. What the
+// door sends is held until it waits (flush()).
 class CallerLineKit final : public SerialKit {
  public:
   explicit CallerLineKit(TerminalConsole& console) : console_(console) {}
   LineChoice chooseLine(const LineChoice& choice) override {
-    const LineChoice chosen = line_.chooseLine(choice);
+    const LineChoice chosen = sends_.chooseLine(choice);
     console_.lineChosen(chosen.kind == LineKind::kStdio);
     return chosen;
   }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
             std::int16_t parity, std::int16_t stopBits, std::int32_t speed,
             std::int16_t flowControl, std::int16_t fossilMode) override {
-    line_.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, fossilMode);
+    sends_.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, fossilMode);
   }
-  void setCarrierWatch(std::int16_t mode) override { line_.setCarrierWatch(mode); }
-  bool carrierLost() override { return line_.carrierLost(); }
-  bool byteWaiting() override { return line_.byteWaiting(); }
-  std::uint8_t readByte() override { return line_.readByte(); }
-  void sendString(std::string_view bytes) override { line_.sendString(bytes); }
-  void purgeReceive() override { line_.purgeReceive(); }
-  void setDtr(bool on) override { line_.setDtr(on); }
-  void close() override { line_.close(); }
-  bool hasModem() const override { return line_.hasModem(); }
-  void flush() { line_.flush(); }
+  void setCarrierWatch(std::int16_t mode) override { sends_.setCarrierWatch(mode); }
+  bool carrierLost() override { return sends_.carrierLost(); }
+  bool byteWaiting() override { return sends_.byteWaiting(); }
+  std::uint8_t readByte() override { return sends_.readByte(); }
+  void sendString(std::string_view bytes) override { sends_.sendString(bytes); }
+  void purgeReceive() override { sends_.purgeReceive(); }
+  void setDtr(bool on) override { sends_.setDtr(on); }
+  void close() override { sends_.close(); }
+  bool hasModem() const override { return sends_.hasModem(); }
+  void flush() { sends_.flush(); }
 
   int inputDescriptor() const { return line_.inputDescriptor(); }
   bool bytesBuffered() const { return line_.bytesBuffered(); }
@@ -123,6 +125,7 @@ class CallerLineKit final : public SerialKit {
  private:
   TerminalConsole& console_;
   LinuxLine line_;
+  CoalescedLine sends_{line_};
 };
 
 class LinuxProcess final : public Process, public Speaker {
