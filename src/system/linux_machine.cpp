@@ -15,6 +15,7 @@
 #include "system/linux_line.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
+#include "system/watch_server.h"
 
 namespace sys {
 namespace {
@@ -58,8 +59,10 @@ void sleepUntil(std::int64_t monotonicMicrosTarget) {
 class LinuxClock final : public Clock {
  public:
   // `beforeSleeping` sends what the caller's line holds.
-  LinuxClock(TerminalConsole& console, std::function<void()> beforeSleeping, bool noWaiting)
+  LinuxClock(TerminalConsole& console, WatchServer& watch, std::function<void()> beforeSleeping,
+             bool noWaiting)
       : console_(console),
+        watch_(watch),
         beforeSleeping_(std::move(beforeSleeping)),
         start_(monotonicMicros()),
         noWaiting_(noWaiting) {}
@@ -74,6 +77,7 @@ class LinuxClock final : public Clock {
     if (ticks <= 0 || noWaiting_) return;
     beforeSleeping_();
     console_.present();
+    watch_.publish();
     const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
     sleepUntil(start_ + (target * 10'000'000 + 181) / 182);
   }
@@ -83,6 +87,7 @@ class LinuxClock final : public Clock {
 
  private:
   TerminalConsole& console_;
+  WatchServer& watch_;
   std::function<void()> beforeSleeping_;
   LocalTimeText timeOfDay_{"%H:%M:%S"};
   LocalTimeText date_{"%m-%d-%Y"};
@@ -128,11 +133,25 @@ class CallerLineKit final : public SerialKit {
   CoalescedLine sends_{line_};
 };
 
+// The sysop's keys: the terminal's, then those of a watcher of the door.
+class SysopKeyboard final : public LocalKeyboard {
+ public:
+  SysopKeyboard(TerminalConsole& console, WatchServer& watch) : console_(console), watch_(watch) {}
+  std::string readKey() override {
+    std::string key = console_.readKey();
+    return key.empty() ? watch_.readKey() : key;
+  }
+
+ private:
+  TerminalConsole& console_;
+  WatchServer& watch_;
+};
+
 class LinuxProcess final : public Process, public Speaker {
  public:
-  LinuxProcess(TerminalConsole& console, CallerLineKit& line, Clock& clock,
+  LinuxProcess(TerminalConsole& console, CallerLineKit& line, Clock& clock, WatchServer& watch,
                std::vector<std::string> arguments, bool noWaiting)
-      : console_(console), line_(line), clock_(clock), noWaiting_(noWaiting) {
+      : console_(console), line_(line), clock_(clock), watch_(watch), noWaiting_(noWaiting) {
     for (const std::string& argument : arguments) {
       if (!commandTail_.empty()) commandTail_ += ' ';
       commandTail_ += argument;
@@ -202,6 +221,8 @@ class LinuxProcess final : public Process, public Speaker {
     }
   }
 
+  void describeDoor(const DoorNote& note) override { watch_.describe(note); }
+
   // After the terminal has been given back.
   void flushStandardError() {
     writeStandardError(heldForStandardError_);
@@ -233,17 +254,18 @@ class LinuxProcess final : public Process, public Speaker {
     // Bytes the line has taken off its descriptor and keys already decoded
     // do not wake poll(2): with any of them waiting there is nothing to wait
     // for, and a wait would cost a second for each of them.
-    if (line_.bytesBuffered() || console_.keyReady()) return;
+    if (line_.bytesBuffered() || console_.keyReady() || watch_.keyReady()) return;
     const std::uint64_t activity = console_.writes() + line_.operations();
     const bool waiting = activity == activityAtLastSlice_;
     activityAtLastSlice_ = activity;
-    pollfd waits[3]{};
+    pollfd waits[3 + WatchServer::kMostWaits]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     if (line_.inputDescriptor() >= 0) {
       waits[count++] = {line_.inputDescriptor(), line_.inputEvents(), 0};
     }
+    count = watch_.addWaits(waits, count);
     // Right after the door has sent something, the sysop's screen (when there
     // is one to draw) waits a moment: drawing it at once on a terminal of its
     // own held back what had just been sent on a pty line, and the caller's
@@ -251,11 +273,14 @@ class LinuxProcess final : public Process, public Speaker {
     // drawn at the next look.
     if (!waiting && console_.drawing() && ::poll(waits, count, 1) > 0) {
       signals::drain();
+      watch_.serviceWaits(waits, count);
       return;
     }
     console_.present();
+    watch_.publish();
     ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros) : 0);
     signals::drain();
+    watch_.serviceWaits(waits, count);
   }
 
   // Until the next whole second of the clock, the watchdog's resolution, or
@@ -276,6 +301,7 @@ class LinuxProcess final : public Process, public Speaker {
   TerminalConsole& console_;
   CallerLineKit& line_;
   Clock& clock_;
+  WatchServer& watch_;
   std::string commandTail_;
   std::int16_t exitCode_ = 0;
   bool noWaiting_;
@@ -297,11 +323,15 @@ bool lockWaitEnds() {
 struct LinuxMachine::Parts {
   Parts(std::vector<std::string> arguments, Options options)
       : console(options.useTerminal && !options.callerOnStandardIo),
-        clock(console, [this] { line.flush(); }, options.noWaiting),
+        watch(console.screen(), options.offerWatch ? watchRunDirectory() : ""),
+        keyboard(console, watch),
+        clock(console, watch, [this] { line.flush(); }, options.noWaiting),
         line(console),
-        process(console, line, clock, std::move(arguments), options.noWaiting),
-        machine{clock, console, console, line, process, process} {}
+        process(console, line, clock, watch, std::move(arguments), options.noWaiting),
+        machine{clock, console, keyboard, line, process, process} {}
   TerminalConsole console;
+  WatchServer watch;
+  SysopKeyboard keyboard;
   LinuxClock clock;
   CallerLineKit line;
   LinuxProcess process;
@@ -326,6 +356,9 @@ LinuxMachine::~LinuxMachine() {
 Machine& LinuxMachine::machine() { return parts_->machine; }
 
 void LinuxMachine::restoreTerminal() {
+  // Watchers see the door's last screen before it goes.
+  parts_->watch.publish();
+  parts_->watch.close();
   parts_->console.restore();
   parts_->process.flushStandardError();
 }

@@ -24,6 +24,7 @@ class OnDemandLibrary {
   // Maps the library and finds every symbol; false (and why in failure())
   // when it cannot. Only the first call does the work.
   bool load();
+  bool loaded() const { return loaded_; }
   // The address of symbol `index`; only after load() has said true.
   void* entry(std::size_t index) const { return entries_[index]; }
   const std::string& failure() const { return failure_; }

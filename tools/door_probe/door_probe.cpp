@@ -7,7 +7,9 @@
 //                                                          door waiting at a prompt
 //   door_probe watch   --pid P --seconds S                 the same, of a door
 //                                                          started elsewhere
-//   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency
+//   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency; with
+//                      [--await-file F]                    --await-file it times only
+//                                                          once F exists (a watcher is on)
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
 //   door_probe launch  --line L --runs N --floor F         launch to the first screen
 //                      --capture FILE -- DOOR ARGS         byte and to the first prompt,
@@ -106,6 +108,7 @@ struct Options {
   bool stuck = false;
   std::string portFile;
   std::string floor;
+  std::string awaitFile;
   std::vector<std::string> door;
 };
 
@@ -176,6 +179,8 @@ Options parse(int argc, char** argv) {
       options.portFile = value;
     } else if (option == "--floor") {
       options.floor = value;
+    } else if (option == "--await-file") {
+      options.awaitFile = value;
     } else {
       fail("unknown option " + option);
     }
@@ -266,6 +271,13 @@ int runEcho(const Options& options) {
   DoorOnLine door(options.line, options.door);
   watchChild(door.pid());
   awaitFirstPrompt(door);
+  if (!options.awaitFile.empty()) {
+    struct stat status {};
+    for (int look = 0; ::stat(options.awaitFile.c_str(), &status) != 0; ++look) {
+      if (look == 300) fail("no " + options.awaitFile + " within 30 seconds", door.pid());
+      sleepMillis(100);
+    }
+  }
   awaitQuiet(door);
   std::vector<double> millis;
   for (int k = 0; k < options.keys; ++k) {
