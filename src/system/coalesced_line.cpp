@@ -3,6 +3,11 @@
 namespace sys {
 
 void CoalescedLine::flush() {
+  holding_ = false;
+  sendHeld();
+}
+
+void CoalescedLine::sendHeld() {
   if (held_.empty()) return;
   std::string bytes;
   bytes.swap(held_);
@@ -29,9 +34,19 @@ void CoalescedLine::setCarrierWatch(std::int16_t mode) {
   line_.setCarrierWatch(mode);
 }
 
+bool CoalescedLine::byteWaiting() {
+  flush();
+  return line_.byteWaiting();
+}
+
 void CoalescedLine::sendString(std::string_view bytes) {
+  if (!holding_) {
+    holding_ = true;
+    line_.sendString(bytes);
+    return;
+  }
   held_.append(bytes);
-  if (held_.size() >= kCoalescedSendBytes) flush();
+  if (held_.size() >= kCoalescedSendBytes) sendHeld();
 }
 
 void CoalescedLine::setDtr(bool on) {

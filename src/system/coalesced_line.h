@@ -1,10 +1,12 @@
-// The caller's line with what the door sends between two waits held and
-// sent together. The door shows a screen a line at a time, each line its own
+// The caller's line with what the door sends between two waits sent
+// together. The door shows a screen a line at a time, each line its own
 // send; on a real line each send is a system call, a wake-up of the BBS's
-// reader and, on a socket, a TCP segment. Held here, a screen goes in one
-// send when the door next waits, sleeps or changes the line, or once
-// kCoalescedSendBytes are held. Nothing is held across a wait, so the caller
-// never waits for bytes the door has already sent.
+// reader and, on a socket, a TCP segment. As Nagle's algorithm does on a TCP
+// connection, the first send after a wait goes at once (an echo, the start of
+// a screen: nothing of the door's is on its way then), and what follows it is
+// held and goes in one send when the door next polls for a key, waits, sleeps
+// or changes the line, or once kCoalescedSendBytes are held. Nothing is held
+// across a wait, so the caller never waits for bytes the door has sent.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,9 @@ class CoalescedLine final : public SerialKit {
   CoalescedLine(const CoalescedLine&) = delete;
   CoalescedLine& operator=(const CoalescedLine&) = delete;
 
-  // Sends what is held, under the line's carrier watch as it is now. The
-  // machine calls it before every wait, poll and sleep.
+  // Sends what is held, under the line's carrier watch as it is now; the
+  // next send goes at once. The machine calls it before every wait, poll and
+  // sleep.
   void flush();
 
   LineChoice chooseLine(const LineChoice& choice) override;
@@ -38,7 +41,9 @@ class CoalescedLine final : public SerialKit {
             std::int16_t flowControl, std::int16_t fossilMode) override;
   void setCarrierWatch(std::int16_t mode) override;
   bool carrierLost() override { return line_.carrierLost(); }
-  bool byteWaiting() override { return line_.byteWaiting(); }
+  // The door's poll for the caller's next key: what it sent (an echo, a
+  // prompt) goes first, as the door may wait next.
+  bool byteWaiting() override;
   std::uint8_t readByte() override { return line_.readByte(); }
   void sendString(std::string_view bytes) override;
   void purgeReceive() override { line_.purgeReceive(); }
@@ -49,7 +54,11 @@ class CoalescedLine final : public SerialKit {
   std::size_t bytesHeld() const { return held_.size(); }
 
  private:
+  void sendHeld();
+
   SerialKit& line_;
+  // A send has gone since the last flush: what follows is held.
+  bool holding_ = false;
   std::string held_;
 };
 

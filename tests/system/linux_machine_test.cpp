@@ -165,8 +165,9 @@ std::string waitingAt(int fd) {
   }
 }
 
-// The door's sends reach the caller together once it waits or sleeps, and
-// not before: a screen is one send on the line.
+// The first of the door's sends reaches the caller at once, and the rest
+// together once the door waits or sleeps, not before: a screen is two sends
+// on the line.
 TEST(LinuxMachineSends, HeldUntilTheDoorWaitsOrSleeps) {
   struct Case {
     const char* name;
@@ -188,6 +189,8 @@ TEST(LinuxMachineSends, HeldUntilTheDoorWaitsOrSleeps) {
       machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
       waitingAt(pair[1]);  // the telnet negotiation, sent at once
 
+      machine.line.sendString("\x1b[2J");
+      EXPECT_EQ(waitingAt(pair[1]), "\x1b[2J");
       machine.line.sendString("Do you want ");
       machine.line.sendString("instructions (y/N) ");
       EXPECT_EQ(waitingAt(pair[1]), "");
