@@ -27,9 +27,13 @@ namespace {
 
 namespace {
 
+bool exists(const std::string& path, struct stat& info) {
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 bool exists(const std::string& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return exists(path, info);
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -63,10 +67,17 @@ std::string entryIgnoringCase(const std::string& directory, std::string_view nam
 // DOS names ignore case, and the door upper-cases the paths it reads from its
 // configuration; a Linux file system does not. A name that does not exist as
 // written is looked up one component at a time without regard to case.
-std::string hostPath(std::string_view path) {
+namespace {
+
+// hostPath, and in `found` what lstat(2) said of the path as written when it
+// was there (st_mode 0 otherwise): a regular file there is no link, and
+// stat(2) would only say the same again.
+std::string hostPathOf(std::string_view path, struct stat& found) {
+  found.st_mode = 0;
   std::string host(path);
   std::replace(host.begin(), host.end(), '\\', '/');
-  if (host.empty() || exists(host)) return host;
+  if (host.empty() || exists(host, found)) return host;
+  found.st_mode = 0;
 
   std::string resolved = host.front() == '/' ? "/" : "";
   std::size_t start = host.front() == '/' ? 1 : 0;
@@ -89,6 +100,13 @@ std::string hostPath(std::string_view path) {
   return resolved;
 }
 
+}  // namespace
+
+std::string hostPath(std::string_view path) {
+  struct stat found {};
+  return hostPathOf(path, found);
+}
+
 namespace {
 
 // What a file that is there but is no regular file raises: what a file that
@@ -102,22 +120,31 @@ namespace {
 // of a FIFO return at once. Something that is no regular file is refused
 // before it is opened (opening a device may act on it) and again after, in
 // case it was put there in between.
-Descriptor openRegularForReading(const std::string& host) {
-  struct stat info {};
-  if (::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
+Descriptor openRegularForReading(const std::string& host, const struct stat& found) {
+  struct stat info = found;
+  if (!S_ISREG(found.st_mode) && ::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    refuseNonRegular(info.st_mode);
+  }
   Descriptor file(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.isOpen()) raiseErrno();
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
   return file;
 }
 
+// The same for a path as the door names it.
+Descriptor openRegularForReading(std::string_view path) {
+  struct stat found {};
+  const std::string host = hostPathOf(path, found);
+  return openRegularForReading(host, found);
+}
+
 }  // namespace
 
 bool fileCanBeOpened(std::string_view path) {
   if (path.empty()) return false;
-  const std::string host = hostPath(path);
   struct stat info {};
-  if (::stat(host.c_str(), &info) != 0) return false;
+  const std::string host = hostPathOf(path, info);
+  if (!S_ISREG(info.st_mode) && ::stat(host.c_str(), &info) != 0) return false;
   // Linux opens a directory for reading; DOS does not, and it is no file to read.
   if (S_ISDIR(info.st_mode)) return false;
   if (!S_ISREG(info.st_mode)) return true;
@@ -131,7 +158,7 @@ bool fileCanBeOpened(std::string_view path) {
 // grows meanwhile is read on, as far as maxBytes.
 std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
   constexpr std::size_t kGrowthBytes = 8192;
-  const Descriptor file = openRegularForReading(hostPath(path));
+  const Descriptor file = openRegularForReading(path);
   struct stat info {};
   std::size_t expected = 0;
   if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
@@ -153,8 +180,7 @@ std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
   return bytes;
 }
 
-FileForReading::FileForReading(std::string_view path)
-    : file_(openRegularForReading(hostPath(path))) {
+FileForReading::FileForReading(std::string_view path) : file_(openRegularForReading(path)) {
   struct stat info {};
   if (::fstat(file_.get(), &info) != 0) raiseErrno();
   size_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;

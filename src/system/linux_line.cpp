@@ -125,7 +125,17 @@ bool StreamLine::gone() {
   return hungUp_ || modemCarrierDown();
 }
 
+// The door asks after every line it shows. One poll of both descriptors
+// answers for the common case, with nothing to read and no hang-up flag:
+// pump() would then read nothing and gone() would see nothing, so only the
+// checks that need no descriptor are left. Anything else takes the full path.
 bool StreamLine::carrierLost() {
+  if (inputFd_ >= 0 && outputFd_ >= 0 && !hungUp_ && !inputEnded_ &&
+      bytesHeld() < kReceiveBufferBytes) {
+    pollfd probes[2] = {{inputFd_, POLLIN | POLLRDHUP, 0}, {outputFd_, 0, 0}};
+    const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
+    if (::poll(probes, count, 0) == 0) return signals::hangUpReceived() || modemCarrierDown();
+  }
   pump();
   return gone();
 }

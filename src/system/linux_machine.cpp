@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 
+#include "system/coalesced_line.h"
 #include "system/file_lock.h"
 #include "system/linux_line.h"
 #include "system/signals.h"
@@ -57,8 +59,14 @@ void sleepUntil(std::int64_t monotonicMicrosTarget) {
 
 class LinuxClock final : public Clock {
  public:
-  LinuxClock(TerminalConsole& console, WatchServer& watch, bool noWaiting)
-      : console_(console), watch_(watch), start_(monotonicMicros()), noWaiting_(noWaiting) {}
+  // `beforeSleeping` sends what the caller's line holds.
+  LinuxClock(TerminalConsole& console, WatchServer& watch, std::function<void()> beforeSleeping,
+             bool noWaiting)
+      : console_(console),
+        watch_(watch),
+        beforeSleeping_(std::move(beforeSleeping)),
+        start_(monotonicMicros()),
+        noWaiting_(noWaiting) {}
 
   std::uint32_t timerTicks() override {
     return static_cast<std::uint32_t>(microseconds() * 182 / 10'000'000);
@@ -68,6 +76,7 @@ class LinuxClock final : public Clock {
   // Sleeps until the tick counter has changed `ticks` times, never spins.
   void waitTicks(std::int32_t ticks) override {
     if (ticks <= 0 || noWaiting_) return;
+    beforeSleeping_();
     console_.present();
     watch_.publish();
     const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
@@ -80,6 +89,7 @@ class LinuxClock final : public Clock {
  private:
   TerminalConsole& console_;
   WatchServer& watch_;
+  std::function<void()> beforeSleeping_;
   LocalTimeText timeOfDay_{"%H:%M:%S"};
   LocalTimeText date_{"%m-%d-%Y"};
   std::int64_t start_;
@@ -87,29 +97,31 @@ class LinuxClock final : public Clock {
 };
 
 // The caller's line, and the sysop's terminal told which one it is: with the
-// caller on the door's standard I/O the terminal is the caller's.
+// caller on the door's standard I/O the terminal is the caller's. What the
+// door sends is held until it waits (flush()).
 class CallerLineKit final : public SerialKit {
  public:
   explicit CallerLineKit(TerminalConsole& console) : console_(console) {}
   LineChoice chooseLine(const LineChoice& choice) override {
-    const LineChoice chosen = line_.chooseLine(choice);
+    const LineChoice chosen = sends_.chooseLine(choice);
     console_.lineChosen(chosen.kind == LineKind::kStdio);
     return chosen;
   }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
             std::int16_t parity, std::int16_t stopBits, std::int32_t speed,
             std::int16_t flowControl, std::int16_t fossilMode) override {
-    line_.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, fossilMode);
+    sends_.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, fossilMode);
   }
-  void setCarrierWatch(std::int16_t mode) override { line_.setCarrierWatch(mode); }
-  bool carrierLost() override { return line_.carrierLost(); }
-  bool byteWaiting() override { return line_.byteWaiting(); }
-  std::uint8_t readByte() override { return line_.readByte(); }
-  void sendString(std::string_view bytes) override { line_.sendString(bytes); }
-  void purgeReceive() override { line_.purgeReceive(); }
-  void setDtr(bool on) override { line_.setDtr(on); }
-  void close() override { line_.close(); }
-  bool hasModem() const override { return line_.hasModem(); }
+  void setCarrierWatch(std::int16_t mode) override { sends_.setCarrierWatch(mode); }
+  bool carrierLost() override { return sends_.carrierLost(); }
+  bool byteWaiting() override { return sends_.byteWaiting(); }
+  std::uint8_t readByte() override { return sends_.readByte(); }
+  void sendString(std::string_view bytes) override { sends_.sendString(bytes); }
+  void purgeReceive() override { sends_.purgeReceive(); }
+  void setDtr(bool on) override { sends_.setDtr(on); }
+  void close() override { sends_.close(); }
+  bool hasModem() const override { return sends_.hasModem(); }
+  void flush() { sends_.flush(); }
 
   int inputDescriptor() const { return line_.inputDescriptor(); }
   int outputHangUpDescriptor() const { return line_.outputHangUpDescriptor(); }
@@ -120,6 +132,7 @@ class CallerLineKit final : public SerialKit {
  private:
   TerminalConsole& console_;
   LinuxLine line_;
+  CoalescedLine sends_{line_};
 };
 
 // The sysop's keys: the terminal's, then those of a watcher of the door.
@@ -241,6 +254,7 @@ class LinuxProcess final : public Process, public Speaker {
   // wakeByMicros is on the door's clock: when the caller's unfinished escape
   // sequence is due as a lone ESC.
   void giveUpSlice(std::optional<std::int64_t> wakeByMicros, std::int32_t wholeSeconds) {
+    line_.flush();
     if (noWaiting_) return;
     // Bytes the line has taken off its descriptor and keys already decoded
     // do not wake poll(2): with any of them waiting there is nothing to wait
@@ -306,6 +320,15 @@ class LinuxProcess final : public Process, public Speaker {
   std::string heldForStandardError_;
 };
 
+// The line of the machine that runs, whose held bytes go before the door
+// waits for another door's score lock.
+CallerLineKit* lineOfTheMachine = nullptr;
+
+bool lockWaitEnds() {
+  if (lineOfTheMachine != nullptr) lineOfTheMachine->flush();
+  return signals::terminateReceived();
+}
+
 }  // namespace
 
 struct LinuxMachine::Parts {
@@ -313,7 +336,7 @@ struct LinuxMachine::Parts {
       : console(options.useTerminal && !options.callerOnStandardIo),
         watch(console.screen(), options.offerWatch ? watchRunDirectory() : ""),
         keyboard(console, watch),
-        clock(console, watch, options.noWaiting),
+        clock(console, watch, [this] { line.flush(); }, options.noWaiting),
         line(console),
         process(console, line, clock, watch, std::move(arguments), options.noWaiting),
         machine{clock, console, keyboard, line, process, process} {}
@@ -329,13 +352,15 @@ struct LinuxMachine::Parts {
 LinuxMachine::LinuxMachine(std::vector<std::string> arguments, Options options)
     : parts_(std::make_unique<Parts>(std::move(arguments), options)) {
   signals::install();
-  setLockWaitEnd(signals::terminateReceived);
+  lineOfTheMachine = &parts_->line;
+  setLockWaitEnd(lockWaitEnds);
   installMachine(&parts_->machine);
 }
 
 LinuxMachine::~LinuxMachine() {
   installMachine(nullptr);
   setLockWaitEnd(nullptr);
+  lineOfTheMachine = nullptr;
   restoreTerminal();
 }
 

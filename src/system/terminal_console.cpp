@@ -1,6 +1,5 @@
 #include "system/terminal_console.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "system/curses_on_demand.h"
 #include "system/signals.h"
 #include "system/terminal_frame.h"
 

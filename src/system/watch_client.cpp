@@ -1,6 +1,5 @@
 #include "system/watch_client.h"
 
-#include <curses.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/curses_on_demand.h"
 #include "system/descriptor.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"

@@ -264,7 +264,11 @@ run_package() {
   for library in $needed; do
     # A sanitizer build (made for the tests only) links the sanitizers' run-time.
     case "$library" in libasan.* | libubsan.* | liblsan.* | libtsan.*) continue ;; esac
-    path=$(ldd "$door" | awk -v lib="$library" '$1 == lib { print $3 }')
+    # ldd names the dynamic loader by its path alone.
+    path=$(ldd "$door" | awk -v lib="$library" '
+      { n = split($1, part, "/") }
+      $1 == lib { print $3 }
+      n > 1 && part[n] == lib { print $1 }')
     if [ -z "$path" ] || [ "$path" = "not" ]; then
       fail "$library, which the program links, is not found"
       continue

@@ -177,6 +177,55 @@ TEST(LinuxMachineWatch, AWatchersKeyWakesTheDoorAsALocalKey) {
   std::filesystem::remove_all(base);
 }
 
+// What is readable on the caller's end of the socket now.
+std::string waitingAt(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// The first of the door's sends reaches the caller at once, and the rest
+// together once the door waits or sleeps, not before: a screen is two sends
+// on the line.
+TEST(LinuxMachineSends, HeldUntilTheDoorWaitsOrSleeps) {
+  struct Case {
+    const char* name;
+    void (*wait)(Machine&);
+  };
+  const Case kCases[] = {
+      {"time slice", [](Machine& machine) { machine.process.releaseTimeSlice(); }},
+      {"sleep", [](Machine& machine) { machine.clock.waitTicks(1); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    {
+      LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
+      Machine& machine = realMachine.machine();
+      ASSERT_EQ(machine.line.chooseLine({LineKind::kSocket, pair[0]}).kind, LineKind::kSocket);
+      std::int16_t irq = 0;
+      machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
+      waitingAt(pair[1]);  // the telnet negotiation, sent at once
+
+      machine.line.sendString("\x1b[2J");
+      EXPECT_EQ(waitingAt(pair[1]), "\x1b[2J");
+      machine.line.sendString("Do you want ");
+      machine.line.sendString("instructions (y/N) ");
+      EXPECT_EQ(waitingAt(pair[1]), "");
+      c.wait(machine);
+      EXPECT_EQ(waitingAt(pair[1]), "Do you want instructions (y/N) ");
+      machine.line.close();
+    }
+    ::close(pair[0]);
+    ::close(pair[1]);
+  }
+}
+
 // Doors that run at the same time never share a seed: the process id is its
 // high half. Within one process the low half is drawn afresh each time.
 TEST(LinuxMachineRandomSeed, DoorsRunningTogetherNeverShareOne) {

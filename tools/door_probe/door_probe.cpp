@@ -11,6 +11,11 @@
 //                      [--await-file F]                    --await-file it times only
 //                                                          once F exists (a watcher is on)
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
+//   door_probe launch  --line L --runs N --floor F         launch to the first screen
+//                      --capture FILE -- DOOR ARGS         byte and to the first prompt,
+//                                                          beside the floor program F
+//                                                          given the door's first
+//                                                          screen (captured to FILE)
 //   door_probe game    --saying TEXT -- DOOR ARGS          peak memory of a played game
 //   door_probe help    --runs N -- DOOR ARGS               "Y" to the help file's first page
 //   door_probe exit    --line L --event E -- DOOR ARGS     end of call to exit;
@@ -115,6 +120,7 @@ struct Options {
   std::string capture;
   bool stuck = false;
   std::string portFile;
+  std::string floor;
   std::string awaitFile;
   std::vector<std::string> door;
 };
@@ -186,6 +192,8 @@ Options parse(int argc, char** argv) {
       options.capture = value;
     } else if (option == "--port-file") {
       options.portFile = value;
+    } else if (option == "--floor") {
+      options.floor = value;
     } else if (option == "--await-file") {
       options.awaitFile = value;
     } else {
@@ -333,6 +341,59 @@ int runStartup(const Options& options) {
   say("startup_runs", std::to_string(millis.size()));
   say("startup_median_ms", fixed(percentile(millis, 0.5), 3));
   say("startup_max_ms", fixed(worst, 3));
+  return 0;
+}
+
+// One launch on the line: the time from fork to the read that brought the
+// first byte, and to the read that completed the instructions question.
+struct Launch {
+  double firstByteMillis;
+  double promptMillis;
+};
+
+Launch launchOnce(LineKind line, const std::vector<std::string>& program, std::string* screen) {
+  DoorOnLine door(line, program);
+  watchChild(door.pid());
+  while (door.bytes().empty()) {
+    if (!door.receive(10'000) || door.bytes().empty()) fail("nothing came", door.pid());
+  }
+  const std::int64_t firstAt = door.lastReadAtNanos();
+  awaitFirstPrompt(door);
+  const Launch launch{nanosToMillis(firstAt - door.startedAtNanos()),
+                      nanosToMillis(door.lastReadAtNanos() - door.startedAtNanos())};
+  if (screen != nullptr) {
+    awaitQuiet(door);
+    *screen = door.bytes();
+  }
+  hangUpAndReap(door);
+  return launch;
+}
+
+// The door and the floor program launched in turn on the same kind of line,
+// so that the machine's load weighs on both alike. A first launch of the
+// door, not timed, captures its first screen (everything up to the line's
+// going quiet at the first question), which the floor is then given.
+int runLaunch(const Options& options) {
+  if (options.floor.empty() || options.capture.empty()) fail("launch needs --floor and --capture");
+  std::string screen;
+  launchOnce(options.line, options.door, &screen);
+  std::ofstream(options.capture, std::ios::binary) << screen;
+  const std::vector<std::string> floor = {options.floor, options.capture};
+  std::vector<double> doorFirst, doorPrompt, floorFirst, floorPrompt;
+  for (int run = 0; run < options.runs; ++run) {
+    const Launch door = launchOnce(options.line, options.door, nullptr);
+    doorFirst.push_back(door.firstByteMillis);
+    doorPrompt.push_back(door.promptMillis);
+    const Launch least = launchOnce(options.line, floor, nullptr);
+    floorFirst.push_back(least.firstByteMillis);
+    floorPrompt.push_back(least.promptMillis);
+  }
+  say("launch_runs", std::to_string(options.runs));
+  say("launch_screen_bytes", std::to_string(screen.size()));
+  say("launch_first_byte_median_ms", fixed(percentile(doorFirst, 0.5), 3));
+  say("launch_prompt_median_ms", fixed(percentile(doorPrompt, 0.5), 3));
+  say("floor_first_byte_median_ms", fixed(percentile(floorFirst, 0.5), 3));
+  say("floor_prompt_median_ms", fixed(percentile(floorPrompt, 0.5), 3));
   return 0;
 }
 
@@ -966,6 +1027,7 @@ int main(int argc, char** argv) {
   if (options.mode == "watch") return runWatch(options);
   if (options.mode == "echo") return runEcho(options);
   if (options.mode == "startup") return runStartup(options);
+  if (options.mode == "launch") return runLaunch(options);
   if (options.mode == "game") return runGame(options);
   if (options.mode == "help") return runHelp(options);
   if (options.mode == "exit") return runExit(options);

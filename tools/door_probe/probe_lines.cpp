@@ -111,7 +111,6 @@ bool lineKindNamed(std::string_view name, LineKind& kind) {
 
 DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup setup)
     : kind_(kind) {
-  startedAt_ = monotonicNanos();
   switch (kind) {
     case LineKind::kStdio: {
       int toDoor[2];
@@ -124,6 +123,7 @@ DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup s
         if (::write(fromDoor[1], filler.data(), filler.size()) != size) failSetup("fill");
       }
       door.emplace_back("STDIO");
+      startedAt_ = monotonicNanos();
       pid_ = forkDoor(door, toDoor[0], fromDoor[1], -1);
       if (setup.holdDoorEnds) {
         doorInput_ = toDoor[0];
@@ -141,6 +141,7 @@ DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup s
       loopbackPair(toDoor_, doorEnd);
       fromDoor_ = toDoor_;
       door.emplace_back("STDIO");
+      startedAt_ = monotonicNanos();
       pid_ = forkDoor(door, doorEnd, doorEnd, -1);
       ::close(doorEnd);
       break;
@@ -150,6 +151,7 @@ DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup s
       loopbackPair(toDoor_, doorEnd);
       fromDoor_ = toDoor_;
       door.push_back("SOCKET:" + std::to_string(doorEnd));
+      startedAt_ = monotonicNanos();
       pid_ = forkDoor(door, -1, -1, doorEnd);
       ::close(doorEnd);
       break;
@@ -164,6 +166,7 @@ DoorOnLine::DoorOnLine(LineKind kind, std::vector<std::string> door, LineSetup s
       makeRaw(ptySlave_);
       ::setenv("PORTDEVICE", ::ptsname(master), 1);
       std::ofstream("DOOR.SYS", std::ios::binary) << kSerialDoorSys;
+      startedAt_ = monotonicNanos();
       pid_ = forkDoor(door, -1, -1, -1);
       toDoor_ = fromDoor_ = master;
       break;

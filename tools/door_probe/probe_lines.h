@@ -49,6 +49,7 @@ class DoorOnLine {
 
   pid_t pid() const { return pid_; }
   LineKind kind() const { return kind_; }
+  // The monotonic time just before the fork that started the door.
   std::int64_t startedAtNanos() const { return startedAt_; }
 
   // Writes the caller's bytes; false when the line took them not all.
