@@ -14,6 +14,7 @@
 #include "system/local_console.h"
 #include "system/machine.h"
 #include "system/signals.h"
+#include "system/terminal_frame.h"
 
 namespace sys {
 
@@ -58,7 +59,8 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
 
  private:
   void startDrawing();
-  void drawAll();
+  void draw();
+  void drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol);
   void readWaitingBytes();
   void leaveScreenText(const TextScreen& shown) const;
 
@@ -69,6 +71,10 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   bool utf8_ = false;
   bool manyColours_ = false;
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
+  // What the terminal shows, as last handed to ncurses; not yet drawn at
+  // first and after a resize, when every cell is drawn.
+  TerminalFrame drawnFrame_;
+  bool frameDrawn_ = false;
   KeyDecoder decoder_;
   bool hotKeySent_ = false;
   std::optional<TextScreen> screenAtExit_;

@@ -7,6 +7,9 @@ namespace {
 
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr int kBrightForeground = 8;
+// The longest run of unchanged cells drawn again rather than moved over: a
+// cursor movement is about as many bytes as that.
+constexpr int kGapKeptInRun = 4;
 
 // Bytes 0 and 255 are blanks on the PC screen; other controls have glyphs
 // that only a Unicode terminal can show.
@@ -42,6 +45,25 @@ TerminalFrame frameOf(const TextScreen& model, const TerminalAbilities& abilitie
   frame.cursor = model.cursor();
   frame.cursorVisible = model.cursorVisible();
   return frame;
+}
+
+std::vector<ChangedCells> changedCells(const TerminalFrame& shown, const TerminalFrame& next) {
+  std::vector<ChangedCells> changes;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    const auto& before = shown.cells[row - 1];
+    const auto& after = next.cells[row - 1];
+    if (before == after) continue;
+    ChangedCells* run = nullptr;
+    for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
+      if (before[col - 1] == after[col - 1]) continue;
+      if (run != nullptr && col - run->lastCol - 1 <= kGapKeptInRun) {
+        run->lastCol = col;
+      } else {
+        run = &changes.emplace_back(ChangedCells{row, col, col});
+      }
+    }
+  }
+  return changes;
 }
 
 std::string textLeftAtExit(const TextScreen& model, bool utf8) {
