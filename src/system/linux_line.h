@@ -97,6 +97,8 @@ class StreamLine {
   bool carrierWatch_ = false;
   bool hungUp_ = false;
   bool inputEnded_ = false;
+  // When a read last found the descriptor empty (EAGAIN).
+  std::chrono::steady_clock::time_point foundEmptyAt_{};
   std::string received_;
   std::size_t nextByte_ = 0;
 };

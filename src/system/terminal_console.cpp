@@ -57,6 +57,10 @@ void TerminalConsole::startDrawing() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // An update that stopped for the sysop's typeahead would leave cells
+  // undrawn until the next refresh, and a screen that has not changed gets
+  // none; every update is finished, and no poll of the keyboard is spent on it.
+  typeahead(-1);
   if (has_colors()) {
     start_color();
     manyColours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
