@@ -129,9 +129,7 @@ bool StreamLine::gone() {
   // that the caller was there: a hang-up, a closed or reset connection makes
   // the read return 0 or fail instead. A check right after it (the echo's
   // carrier checks, the send that follows them) needs no poll of its own.
-  if (inputFd_ == outputFd_ && SteadyClock::now() - foundEmptyAt_ < kEmptyReadStandsFor) {
-    return modemCarrierDown();
-  }
+  if (inputFd_ == outputFd_ && foundEmptyJustNow()) return modemCarrierDown();
   pollfd probes[2] = {{inputFd_, POLLRDHUP, 0}, {outputFd_, 0, 0}};
   const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
   if (::poll(probes, count, 0) > 0) {
@@ -142,9 +140,15 @@ bool StreamLine::gone() {
   return hungUp_ || modemCarrierDown();
 }
 
+// A read that has just found the line empty (the look for a key that came
+// before) would find the same: the check looks at the flags alone.
 bool StreamLine::carrierLost() {
-  pump();
+  if (!(inputFd_ == outputFd_ && foundEmptyJustNow())) pump();
   return gone();
+}
+
+bool StreamLine::foundEmptyJustNow() const {
+  return SteadyClock::now() - foundEmptyAt_ < kEmptyReadStandsFor;
 }
 
 bool StreamLine::byteWaiting() {

@@ -90,6 +90,8 @@ class StreamLine {
   // The caller is gone, judged without reading: hang-up flags, the
   // descriptors' poll state, SIGHUP from the BBS and the modem's CD line.
   bool gone();
+  // A read found the descriptor empty a moment ago.
+  bool foundEmptyJustNow() const;
 
   int inputFd_;
   int outputFd_;
