@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "brondex/pager.h"
 #include "brondex/start_up.h"
 #include "system/key_decoder.h"
+#include "system/machine.h"
 
 namespace brondex {
 
@@ -41,12 +43,19 @@ struct Hooks {
   IndexingObserver indexingObserver;
 };
 
+// What the door last told the sysop's watch, so that it tells only changes.
+struct DoorNoteState {
+  sys::CallerActivity activity = sys::CallerActivity::kPrompt;
+  std::optional<sys::DoorNote> told;
+};
+
 struct CallState {
   OutputState output;
   WatchdogState watchdog;
   InputState input;
   CallerLine callerLine;
   Hooks hooks;
+  DoorNoteState doorNote;
   // On while the start-up runs: see reportStartUpFailures.
   bool startUpReports = false;
   // Seeded by the start-up with a seed the machine gives.

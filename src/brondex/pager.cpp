@@ -21,6 +21,7 @@
 #include "brondex/one_based.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "brondex/status_line.h"
 #include "brondex/template_codes.h"
 #include "brondex/text_shaping.h"
 #include "system/failure.h"
@@ -329,6 +330,7 @@ void setIndexingObserver(IndexingObserver observer) {
 
 void showFile(std::string_view fileName) {
   const sys::AtLocation here(kLocationPager);
+  const CallerActivityShown reading(sys::CallerActivity::kPager);
   const std::int16_t savedFg = session.currentFg;
   const std::int16_t savedBg = session.currentBg;
   requireFile(fileName);

@@ -3,12 +3,35 @@
 #include <string>
 
 #include "brondex/output.h"
+#include "brondex/call_state.h"
 #include "brondex/session.h"
 #include "system/machine.h"
 
 namespace brondex {
 namespace {
 constexpr int kStatusRow = 25;
+
+void tellDoorNote() {
+  const sys::DoorNote note{.nodeNumber = session.nodeNumber,
+                           .callerName = session.callerName,
+                           .minutesLeft = session.minutesLeftShown,
+                           .activity = callState.doorNote.activity};
+  if (callState.doorNote.told == note) return;
+  callState.doorNote.told = note;
+  sys::machine().process.describeDoor(note);
+}
+
+}  // namespace
+
+CallerActivityShown::CallerActivityShown(sys::CallerActivity activity)
+    : before_(callState.doorNote.activity) {
+  callState.doorNote.activity = activity;
+  if (callState.doorNote.told) tellDoorNote();
+}
+
+CallerActivityShown::~CallerActivityShown() {
+  callState.doorNote.activity = before_;
+  if (callState.doorNote.told) tellDoorNote();
 }
 
 std::int16_t wholeMinutesLeft() {
@@ -34,6 +57,7 @@ void drawStatusLine() {
                                       : sys::attributeOf(7, 0));
   writeLocalCursor();
   screen.setCursorVisible(true);
+  tellDoorNote();
 }
 
 }  // namespace brondex

@@ -8,6 +8,7 @@
 #include "brondex/input.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "brondex/status_line.h"
 #include "brondex/template_codes.h"
 #include "brondexh/list_layout.h"
 #include "brondexh/score_file.h"
@@ -49,6 +50,7 @@ void applyListColour(std::string line, std::int16_t defaultFg, std::int16_t defa
 
 void showScoreList() {
   const sys::AtLocation here(kLocationScoreList);
+  const brondex::CallerActivityShown looking(sys::CallerActivity::kScoreList);
   const bool backTo40 = session.screenWidth == 40;
   if (backTo40) brondex::setScreenWidth(80);
   // The list in memory is the one read at start-up or at the last recorded

@@ -8,7 +8,9 @@
 #include "brondex/door_ended.h"
 #include "quirdel/game.h"
 #include "quirdel/tools.h"
+#include "system/files.h"
 #include "system/linux_machine.h"
+#include "system/watch_client.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -16,6 +18,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> doorWords(arguments.begin() + 1, arguments.end());
     sys::LinuxMachine machine(doorWords, {.useTerminal = false, .noWaiting = true});
     return quirdel::checkInstallation();
+  }
+  if (!arguments.empty() && arguments.front() == quirdel::kWatchTool) {
+    const quirdel::WatchRequest request = quirdel::watchRequest(arguments);
+    if (request.misuse.exitCode != quirdel::kToolDone) {
+      sys::writeStandardError(request.misuse.errors);
+      return request.misuse.exitCode;
+    }
+    return sys::runWatch(request.node);
   }
   if (!arguments.empty() && arguments.front().starts_with("--")) {
     return quirdel::runTool(arguments);
@@ -29,6 +39,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words = brondex::splitCommandLine(tail);
   sys::LinuxMachine::Options options;
   options.callerOnStandardIo = std::find(words.begin(), words.end(), "STDIO") != words.end();
+  options.offerWatch = true;
   sys::LinuxMachine machine(arguments, options);
   try {
     quirdel::startFreshCall();

@@ -184,6 +184,11 @@ std::string usageText() {
   appendMode(usage, "CONFIG [WORDS...]", "run the door for one caller, as the BBS starts it");
   appendMode(usage, "--check CONFIG [WORDS...]",
              "read the installation and print what the door would use");
+  appendMode(usage, "--watch [NODE]",
+             "show the sysop's screen of the door running on NODE, live; your keys\n"
+             "are its local keys (F8, Alt-H, Alt-X) and Ctrl-] leaves the watch.\n"
+             "Without NODE, list the running doors to choose one; LIB (or\n"
+             "QUIRDEL_RUN) says which installation's");
   for (const ReportingTool& tool : kReportingTools) appendMode(usage, toolWords(tool), tool.purpose);
   return usage;
 }
@@ -215,6 +220,29 @@ ToolReport reportTool(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+// A node is a number the drop files can give: 0 to 32767.
+WatchRequest watchRequest(const std::vector<std::string>& arguments) {
+  const std::string usage = "usage: quirdel --watch [NODE]\n";
+  WatchRequest request;
+  if (arguments.size() > 2) {
+    request.misuse = {.exitCode = kToolMisused, .output = "",
+                      .errors = "quirdel: --watch takes [NODE]\n" + usage};
+    return request;
+  }
+  if (arguments.size() == 1) return request;
+  const std::string& word = arguments[1];
+  const bool number = !word.empty() && word.size() <= 5 &&
+                      word.find_first_not_of("0123456789") == std::string::npos &&
+                      std::stol(word) <= 32767;
+  if (!number) {
+    request.misuse = {.exitCode = kToolMisused, .output = "",
+                      .errors = "quirdel: --watch: no node " + word + "\n" + usage};
+    return request;
+  }
+  request.node = static_cast<std::int16_t>(std::stol(word));
+  return request;
+}
 
 int runTool(const std::vector<std::string>& arguments) {
   const ToolReport report = reportTool(arguments);

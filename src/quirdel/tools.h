@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,15 @@ struct ToolReport {
 };
 
 inline constexpr std::string_view kCheckTool = "--check";
+inline constexpr std::string_view kWatchTool = "--watch";
+
+// What `--watch [NODE]` asks for: the node (none for the list of running
+// doors), or the report of a misuse (exit code kToolMisused).
+struct WatchRequest {
+  std::optional<std::int16_t> node;
+  ToolReport misuse;
+};
+WatchRequest watchRequest(const std::vector<std::string>& arguments);
 
 // Runs the tool named by the first argument, any but --check; returns the
 // exit code.
@@ -59,10 +69,10 @@ inline std::string failureReason(const sys::Failure& failure) {
       {sys::kErrorOutOfMemory, "out of memory"},
       {sys::kErrorFileNotFound, "no such file or directory"},
       {sys::kErrorFileAlreadyExists, "it is there already"},
-      {57, "input/output error"},
+      {sys::kErrorDeviceIo, "input/output error"},
       {sys::kErrorDiskFull, "the disk is full"},
-      {64, "the name is too long"},
-      {67, "too many open files"},
+      {sys::kErrorBadFileName, "the name is too long"},
+      {sys::kErrorTooManyFiles, "too many open files"},
       {sys::kErrorPermissionDenied, "permission denied"},
       {sys::kErrorPathFileAccess, "it is a directory"},
       {sys::kErrorPathNotFound, "a part of the path is not a directory"},

@@ -13,6 +13,7 @@
 #include "system/linux_line.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
+#include "system/watch_server.h"
 
 namespace sys {
 namespace {
@@ -55,8 +56,8 @@ void sleepUntil(std::int64_t monotonicMicrosTarget) {
 
 class LinuxClock final : public Clock {
  public:
-  LinuxClock(TerminalConsole& console, bool noWaiting)
-      : console_(console), start_(monotonicMicros()), noWaiting_(noWaiting) {}
+  LinuxClock(TerminalConsole& console, WatchServer& watch, bool noWaiting)
+      : console_(console), watch_(watch), start_(monotonicMicros()), noWaiting_(noWaiting) {}
 
   std::uint32_t timerTicks() override {
     return static_cast<std::uint32_t>(microseconds() * 182 / 10'000'000);
@@ -67,6 +68,7 @@ class LinuxClock final : public Clock {
   void waitTicks(std::int32_t ticks) override {
     if (ticks <= 0 || noWaiting_) return;
     console_.present();
+    watch_.publish();
     const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
     sleepUntil(start_ + (target * 10'000'000 + 181) / 182);
   }
@@ -76,6 +78,7 @@ class LinuxClock final : public Clock {
 
  private:
   TerminalConsole& console_;
+  WatchServer& watch_;
   LocalTimeText timeOfDay_{"%H:%M:%S"};
   LocalTimeText date_{"%m-%d-%Y"};
   std::int64_t start_;
@@ -117,11 +120,25 @@ class CallerLineKit final : public SerialKit {
   LinuxLine line_;
 };
 
+// The sysop's keys: the terminal's, then those of a watcher of the door.
+class SysopKeyboard final : public LocalKeyboard {
+ public:
+  SysopKeyboard(TerminalConsole& console, WatchServer& watch) : console_(console), watch_(watch) {}
+  std::string readKey() override {
+    std::string key = console_.readKey();
+    return key.empty() ? watch_.readKey() : key;
+  }
+
+ private:
+  TerminalConsole& console_;
+  WatchServer& watch_;
+};
+
 class LinuxProcess final : public Process, public Speaker {
  public:
-  LinuxProcess(TerminalConsole& console, CallerLineKit& line, Clock& clock,
+  LinuxProcess(TerminalConsole& console, CallerLineKit& line, Clock& clock, WatchServer& watch,
                std::vector<std::string> arguments, bool noWaiting)
-      : console_(console), line_(line), clock_(clock), noWaiting_(noWaiting) {
+      : console_(console), line_(line), clock_(clock), watch_(watch), noWaiting_(noWaiting) {
     for (const std::string& argument : arguments) {
       if (!commandTail_.empty()) commandTail_ += ' ';
       commandTail_ += argument;
@@ -191,6 +208,8 @@ class LinuxProcess final : public Process, public Speaker {
     }
   }
 
+  void describeDoor(const DoorNote& note) override { watch_.describe(note); }
+
   // After the terminal has been given back.
   void flushStandardError() {
     writeStandardError(heldForStandardError_);
@@ -221,17 +240,18 @@ class LinuxProcess final : public Process, public Speaker {
     // Bytes the line has taken off its descriptor and keys already decoded
     // do not wake poll(2): with any of them waiting there is nothing to wait
     // for, and a wait would cost a second for each of them.
-    if (line_.bytesBuffered() || console_.keyReady()) return;
+    if (line_.bytesBuffered() || console_.keyReady() || watch_.keyReady()) return;
     const std::uint64_t activity = console_.writes() + line_.operations();
     const bool waiting = activity == activityAtLastSlice_;
     activityAtLastSlice_ = activity;
-    pollfd waits[3]{};
+    pollfd waits[3 + WatchServer::kMostWaits]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     if (line_.inputDescriptor() >= 0) {
       waits[count++] = {line_.inputDescriptor(), line_.inputEvents(), 0};
     }
+    count = watch_.addWaits(waits, count);
     // Right after the door has sent something, the sysop's screen (when there
     // is one to draw) waits a moment: drawing it at once on a terminal of its
     // own held back what had just been sent on a pty line, and the caller's
@@ -239,11 +259,14 @@ class LinuxProcess final : public Process, public Speaker {
     // drawn at the next look.
     if (!waiting && console_.drawing() && ::poll(waits, count, 1) > 0) {
       signals::drain();
+      watch_.serviceWaits(waits, count);
       return;
     }
     console_.present();
+    watch_.publish();
     ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros) : 0);
     signals::drain();
+    watch_.serviceWaits(waits, count);
   }
 
   // Until the next whole second of the clock, the watchdog's resolution, or
@@ -264,6 +287,7 @@ class LinuxProcess final : public Process, public Speaker {
   TerminalConsole& console_;
   CallerLineKit& line_;
   Clock& clock_;
+  WatchServer& watch_;
   std::string commandTail_;
   std::int16_t exitCode_ = 0;
   bool noWaiting_;
@@ -276,11 +300,15 @@ class LinuxProcess final : public Process, public Speaker {
 struct LinuxMachine::Parts {
   Parts(std::vector<std::string> arguments, Options options)
       : console(options.useTerminal && !options.callerOnStandardIo),
-        clock(console, options.noWaiting),
+        watch(console.screen(), options.offerWatch ? watchRunDirectory() : ""),
+        keyboard(console, watch),
+        clock(console, watch, options.noWaiting),
         line(console),
-        process(console, line, clock, std::move(arguments), options.noWaiting),
-        machine{clock, console, console, line, process, process} {}
+        process(console, line, clock, watch, std::move(arguments), options.noWaiting),
+        machine{clock, console, keyboard, line, process, process} {}
   TerminalConsole console;
+  WatchServer watch;
+  SysopKeyboard keyboard;
   LinuxClock clock;
   CallerLineKit line;
   LinuxProcess process;
@@ -303,6 +331,9 @@ LinuxMachine::~LinuxMachine() {
 Machine& LinuxMachine::machine() { return parts_->machine; }
 
 void LinuxMachine::restoreTerminal() {
+  // Watchers see the door's last screen before it goes.
+  parts_->watch.publish();
+  parts_->watch.close();
   parts_->console.restore();
   parts_->process.flushStandardError();
 }

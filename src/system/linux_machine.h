@@ -27,6 +27,8 @@ class LinuxMachine {
     // command line names STDIO): the terminal is the caller's from the start
     // and is never drawn on. The door's own word splitter decides this.
     bool callerOnStandardIo = false;
+    // Offer the sysop's screen to `quirdel --watch` once the node is known.
+    bool offerWatch = false;
   };
 
   // The arguments after the program's name form the command tail.

@@ -91,6 +91,18 @@ class Speaker {
   virtual void beep() = 0;
 };
 
+// What the sysop's watch lists beside a running door: what the caller is
+// doing, who the caller is and for how long yet.
+enum class CallerActivity : std::uint8_t { kPrompt, kPager, kScoreList };
+
+struct DoorNote {
+  std::int16_t nodeNumber = 0;
+  std::string callerName;
+  std::int16_t minutesLeft = 0;
+  CallerActivity activity = CallerActivity::kPrompt;
+  bool operator==(const DoorNote&) const = default;
+};
+
 class Process {
  public:
   virtual ~Process() = default;
@@ -121,6 +133,10 @@ class Process {
   // without a terminal of its own can still say why it ended. Control bytes
   // are blanked, so it stays one line.
   virtual void reportToStandardError(std::string_view line) = 0;
+  // The door's node, caller, minutes left and activity, told again whenever
+  // one of them changes. The first note offers the sysop's screen to a
+  // watcher on Linux, since the node is known only once the drop file is read.
+  virtual void describeDoor(const DoorNote& note) = 0;
 };
 
 struct Machine {

@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brondex/call_state.h"
 #include "brondex/session.h"
+#include "support/failure_of.h"
+#include "support/file_bytes.h"
+#include "support/replaced_lines.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 #include "text/bytes.h"
@@ -26,6 +29,7 @@ namespace brondex {
 namespace {
 
 namespace fs = std::filesystem;
+using scripted::errorOf;
 
 constexpr std::string_view kUntouchedName = "UNTOUCHED";
 constexpr std::int16_t kUntouchedNode = 77;
@@ -221,23 +225,13 @@ TEST_F(DropFileTest, PcboardSysShorterThan112BytesIsAnIllegalFunctionCall) {
   for (const char* name : {"PCBOARD.SYS", "AUNTIE.SYS"}) {
     SCOPED_TRACE(name);
     session.dropFilePath = install("pcboard_sys-111_bytes.bin", name);
-    try {
-      readDropFile();
-      ADD_FAILURE() << "no failure raised";
-    } catch (const sys::Failure& failure) {
-      EXPECT_EQ(failure.errorNumber(), sys::kErrorIllegalFunctionCall);
-    }
+    EXPECT_EQ(errorOf([] { readDropFile(); }), sys::kErrorIllegalFunctionCall);
   }
 }
 
 TEST_F(DropFileTest, NodeBeyond16BitsIsAnOverflow) {
   session.dropFilePath = install("door_sys-node_too_big.txt", "DOOR.SYS");
-  try {
-    readDropFile();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorOverflow);
-  }
+  EXPECT_EQ(errorOf([] { readDropFile(); }), sys::kErrorOverflow);
 }
 
 // The start-up upper-cases the whole path from the door configuration file,
@@ -300,20 +294,15 @@ const HostileName kLineEndNames[] = {
 };
 
 std::string fixtureBytes(std::string_view fixture) {
-  std::ifstream in(fixturePath(fixture), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return scripted::fileBytes(fixturePath(fixture));
 }
 
 // The fixture's lines with the numbered ones (1-based) replaced by `name`.
 std::string withNameLines(std::string_view fixture, std::initializer_list<std::size_t> numbers,
                           std::string_view name) {
-  std::vector<std::string> lines = text::splitLines(fixtureBytes(fixture));
-  for (const std::size_t number : numbers) lines.at(number - 1) = name;
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
+  std::map<std::size_t, std::string> replaced;
+  for (const std::size_t number : numbers) replaced[number] = name;
+  return scripted::withLinesReplaced(fixtureBytes(fixture), replaced);
 }
 
 struct NameFormat {
@@ -439,16 +428,6 @@ const FailingCase kFailingCases[] = {
      sys::kErrorOverflow},
 };
 
-// The error number of the failure `read` raises; 0 when it raises none.
-template <typename Read>
-std::int16_t errorOf(Read&& read) {
-  try {
-    read();
-  } catch (const sys::Failure& failure) {
-    return failure.errorNumber();
-  }
-  return 0;
-}
 
 TEST_F(DropFileTest, AFailureKeepsWhatWasReadBeforeIt) {
   for (const auto& [c, errorNumber] : kFailingCases) {

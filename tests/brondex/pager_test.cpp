@@ -13,7 +13,6 @@
 #include <ostream>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "brondex/input.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
+#include "support/file_bytes.h"
 #include "support/session_fixture.h"
 #include "system/ansi_console.h"
 #include "system/clock_text.h"
@@ -100,8 +100,7 @@ class Pager : public SessionFixture {
 
   std::string writeFile(std::string_view bytes, std::string_view name = "TEST.HLP") {
     const std::filesystem::path path = directory_ / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeFileBytes(path, bytes);
     return path.string();
   }
 

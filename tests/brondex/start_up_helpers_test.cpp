@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +17,17 @@
 #include "brondex/session.h"
 #include "brondex/start_up.h"
 #include "brondex/status_line.h"
+#include "support/failure_of.h"
+#include "support/file_bytes.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 
 namespace brondex {
 namespace {
 
+using scripted::errorOf;
+using scripted::fileBytes;
+using scripted::writeFileBytes;
 using Words = std::vector<std::string>;
 
 struct SplitCase {
@@ -154,12 +157,7 @@ TEST_F(KeywordTest, SplitAndAppliedTogether) {
 }
 
 TEST_F(KeywordTest, PortNumberTooLargeForItsFieldOverflows) {
-  try {
-    applyKeywords({"QUIRDEL.CFG", "PORT:40000"});
-    ADD_FAILURE() << "no failure raised";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorOverflow);
-  }
+  EXPECT_EQ(errorOf([] { applyKeywords({"QUIRDEL.CFG", "PORT:40000"}); }), sys::kErrorOverflow);
 }
 
 struct CapitalCase {
@@ -188,13 +186,6 @@ TEST(CapitaliseWordsTest, Cases) {
   }
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class ConfigLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,18 +202,7 @@ class ConfigLineTest : public ::testing::Test {
   }
 
   void writeMessageFile(std::string_view bytes) {
-    std::ofstream out(session.libConfigPath, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  // The error number configLine raises, or 0 when it returns.
-  static int failureOf(int lineNumber) {
-    try {
-      configLine(lineNumber);
-    } catch (const sys::Failure& failure) {
-      return failure.errorNumber();
-    }
-    return 0;
+    writeFileBytes(session.libConfigPath, bytes);
   }
 
  private:
@@ -230,7 +210,7 @@ class ConfigLineTest : public ::testing::Test {
 };
 
 TEST_F(ConfigLineTest, LinesAreReadOnce) {
-  writeMessageFile(readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  writeMessageFile(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
   EXPECT_EQ(configLine(13), "<Press any key to go on>");
 
   std::string changed;
@@ -289,7 +269,7 @@ TEST_F(ConfigLineTest, ShortFiles) {
     SCOPED_TRACE(c.name);
     session.libConfigLines.fill("");
     writeMessageFile(c.bytes);
-    EXPECT_EQ(failureOf(c.lineNumber), c.failure);
+    EXPECT_EQ(errorOf([&] { configLine(c.lineNumber); }), c.failure);
     if (c.failure == 0) {
       EXPECT_EQ(configLine(c.lineNumber), c.line);
     }

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "system/failure.h"
 #include "system/files.h"
 
@@ -36,12 +36,7 @@ class AtomicWriteTest : public ::testing::Test {
   }
   ~AtomicWriteTest() override { fs::remove_all(directory); }
 
-  static std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  static std::string read(const fs::path& file) { return scripted::fileBytes(file); }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(directory)) {

@@ -10,13 +10,13 @@
 #include "brondex/session.h"
 #include "brondexh/score_keeper.h"
 #include "score_fixture.h"
+#include "support/failure_of.h"
 #include "system/failure.h"
 
 namespace brondexh {
 namespace {
 
 using brondex::session;
-using scripted::Side;
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
@@ -35,9 +35,7 @@ class BulletinsTest : public ScoreKeeperTest {
   // ten characters of name and three of score.
   void finishPuzzleWith230() {
     loadCallerStanding();
-    session.gameScore = 230;
-    machine.type(Side::kCaller, "N\r");
-    recordGame();
+    finishPuzzle(230);
   }
 };
 
@@ -138,13 +136,8 @@ TEST_F(BulletinsTest, ABulletinThatCannotBeWrittenGoesToTheTrap) {
   writeScoreFile(lines);
   loadCallerStanding();
   session.gameScore = 230;
-  try {
-    storeResult(scoreKeeper.standing);
-    FAIL() << "the bulletin was written";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorFileNotFound);
-    EXPECT_EQ(failure.location(), 60550);
-  }
+  EXPECT_EQ(scripted::failureOf([this] { storeResult(scoreKeeper.standing); }),
+            (scripted::Raised{sys::kErrorFileNotFound, 60550}));
   EXPECT_EQ(entriesNow().at(2), "230,JOHN SMITH,,,,,0,,0,01-15-2026");
   EXPECT_FALSE(std::filesystem::exists(ansiPath));
   EXPECT_EQ(filesInDirectory(),

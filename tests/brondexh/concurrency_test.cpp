@@ -24,6 +24,7 @@
 #include "brondexh/score_lock.h"
 #include "brondexh/score_state.h"
 #include "score_fixture.h"
+#include "support/failure_of.h"
 #include "system/failure.h"
 #include "text/lines.h"
 #include "text/numbers.h"
@@ -84,6 +85,12 @@ class ConcurrencyTest : public ScoreKeeperTest {
       if (end >= 0) ::close(end);
       end = -1;
     }
+  }
+  // Lets every node started so far go and expects each to end with 0.
+  void runEveryNode() {
+    const std::vector<pid_t> started = nodes;
+    closeGate();
+    for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
   }
   // The exit status of a node; -1 when it did not exit by itself.
   int waitFor(pid_t node) {
@@ -200,15 +207,11 @@ TEST_F(ConcurrencyTest, EveryResultOfNodesRecordingAtOnceIsKept) {
       loadCallerStanding();
       for (int game = 0; game < kGames; ++game) {
         if (callsAgain) loadCallerStanding();
-        session.gameScore += 10;
-        machine.type(Side::kCaller, "N\r");
-        recordGame();
+        finishPuzzle(10);
       }
     });
   }
-  const std::vector<pid_t> started = nodes;
-  closeGate();
-  for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
+  runEveryNode();
 
   const std::vector<std::string> entries = entriesNow();
   for (int node = 1; node <= kNodes; ++node) {
@@ -243,9 +246,7 @@ TEST_F(ConcurrencyTest, OneCallerOnTwoNodesKeepsThePointsAndGamesOfBoth) {
   const auto record = [this](double points, double total) {
     return [this, points, total] {
       const std::size_t before = machine.sent().size();
-      session.gameScore += points;
-      machine.type(Side::kCaller, "N\r");
-      recordGame();
+      finishPuzzle(points);
       const std::string sent = machine.sent().substr(before);
       const std::size_t told = sent.find("Your total is now ");
       const std::size_t shown = sent.find(text::dataNumber(total), told);
@@ -293,15 +294,11 @@ TEST_F(ConcurrencyTest, OneCallerOnTwoNodesRecordingAtOnceKeepsEveryResult) {
       session.callerName = name;
       loadCallerStanding();
       for (int game = 0; game < kGames; ++game) {
-        session.gameScore += 10;
-        machine.type(Side::kCaller, "N\r");
-        recordGame();
+        finishPuzzle(10);
       }
     });
   }
-  const std::vector<pid_t> started = nodes;
-  closeGate();
-  for (pid_t node : started) EXPECT_EQ(waitFor(node), 0);
+  runEveryNode();
 
   const std::vector<std::string> entries = entriesNow();
   EXPECT_EQ(entries.at(0), std::to_string(1000 + 2 * 10 * kGames) + ",JOHN SMITH,,,,,0,," +
@@ -356,9 +353,7 @@ TEST_P(ManyNodes, KeepTheTwelveBestWhileAReaderNeverSeesABrokenFile) {
       session.callerName = "NODE " + std::to_string(node) + " CALLER";
       loadCallerStanding();
       for (int game = 0; game < kGames; ++game) {
-        session.gameScore += pointsAPuzzle(node);
-        machine.type(Side::kCaller, "N\r");
-        recordGame();
+        finishPuzzle(pointsAPuzzle(node));
       }
     }));
   }
@@ -506,13 +501,11 @@ TEST_F(ConcurrencyTest, ALockKeptTooLongGoesToTheTrap) {
   const std::string before = scoreFileNow();
   const auto start = Clock::now();
   session.gameScore = 230;
-  try {
-    storeResult(scoreKeeper.standing, std::chrono::milliseconds(300));
-    ADD_FAILURE() << "the result was stored past the lock";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorPermissionDenied);
-    EXPECT_EQ(failure.location(), 60530);
-  }
+  EXPECT_EQ(scripted::failureOf([this] {
+              storeResult(scoreKeeper.standing, std::chrono::milliseconds(300));
+            }),
+            (scripted::Raised{sys::kErrorPermissionDenied, 60530}))
+      << "the result was stored past the lock";
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(scoreFileNow(), before);
   ::close(release[1]);

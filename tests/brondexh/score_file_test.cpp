@@ -16,6 +16,7 @@
 #include "brondexh/score_keeper.h"
 #include "brondexh/score_state.h"
 #include "score_fixture.h"
+#include "support/failure_of.h"
 #include "system/failure.h"
 #include "text/extract.h"
 
@@ -23,17 +24,11 @@ namespace brondexh {
 namespace {
 
 using brondex::session;
+using scripted::failureOf;
+using scripted::Raised;
 using scripted::Side;
 
-class ScoreFileTest : public ScoreKeeperTest {
- protected:
-  // One finished puzzle worth `points`, the caller declining the list.
-  void finishPuzzle(double points) {
-    session.gameScore += points;
-    machine.type(Side::kCaller, "N\r");
-    recordGame();
-  }
-};
+class ScoreFileTest : public ScoreKeeperTest {};
 
 // Twelve entries from 1200 down to 100 points.
 std::vector<std::string> fullList() {
@@ -309,13 +304,7 @@ TEST_F(ScoreFileTest, AFileShorterThanTwentyLinesGoesToTheTrap) {
   std::string bytes = scoreFileBytes({});
   bytes.erase(bytes.rfind("Solve"));  // the footer is missing
   std::ofstream(scorePath, std::ios::binary) << bytes;
-  try {
-    loadCallerStanding();
-    FAIL() << "the short file was read";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorInputPastEnd);
-    EXPECT_EQ(failure.location(), 60500);
-  }
+  EXPECT_EQ(failureOf([] { loadCallerStanding(); }), (Raised{sys::kErrorInputPastEnd, 60500}));
 }
 
 // The header as read: the count held to the twelve slots there are, the text
@@ -390,13 +379,7 @@ TEST(ParseScoreFileTest, ShortFilesAndOverflowingHeadersFailAtTheLoad) {
   for (const BadScoreFile& c : kBadScoreFiles) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     sys::markLocation(0);
-    try {
-      parseScoreFile(c.bytes);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const sys::Failure& failure) {
-      EXPECT_EQ(failure.errorNumber(), c.errorNumber);
-      EXPECT_EQ(failure.location(), 60500);
-    }
+    EXPECT_EQ(failureOf([&] { parseScoreFile(c.bytes); }), (Raised{c.errorNumber, 60500}));
   }
 }
 
@@ -419,17 +402,6 @@ TEST_F(ScoreFileTest, AMissingScoreFileEndsTheDoorNamingIt) {
   EXPECT_FALSE(std::filesystem::exists(scorePath)) << "the door never makes a score file";
 }
 
-// The error number and location of the failure `operation` raises.
-template <typename Operation>
-std::optional<std::pair<int, int>> failureOf(Operation&& operation) {
-  try {
-    operation();
-  } catch (const sys::Failure& failure) {
-    return std::pair<int, int>{failure.errorNumber(), failure.location()};
-  }
-  return std::nullopt;
-}
-
 // A sysop makes the score file read-only (0444) to freeze the list: the
 // finished puzzle's write fails with 70 and the file stays as it was, root
 // or not. A read-only bulletin is not replaced either; the score file is
@@ -444,7 +416,7 @@ TEST_F(ScoreFileTest, AReadOnlyScoreFileOrBulletinIsNotReplaced) {
   loadCallerStanding();
   const std::string before = scoreFileNow();
   fs::permissions(scorePath, kReadOnly);
-  EXPECT_EQ(failureOf([this] { finishPuzzle(230); }), (std::pair<int, int>{70, 60520}));
+  EXPECT_EQ(failureOf([this] { finishPuzzle(230); }), (Raised{70, 60520}));
   EXPECT_EQ(scoreFileNow(), before);
   EXPECT_EQ(fs::status(scorePath).permissions(), kReadOnly);
 
@@ -452,7 +424,7 @@ TEST_F(ScoreFileTest, AReadOnlyScoreFileOrBulletinIsNotReplaced) {
   std::ofstream(plainPath, std::ios::binary) << "frozen bulletin\r\n";
   fs::permissions(plainPath, kReadOnly);
   loadCallerStanding();
-  EXPECT_EQ(failureOf([this] { finishPuzzle(230); }), (std::pair<int, int>{70, 60550}));
+  EXPECT_EQ(failureOf([this] { finishPuzzle(230); }), (Raised{70, 60550}));
   EXPECT_EQ(entriesNow().front(), john("230", 1));
   EXPECT_EQ(readFile(plainPath), "frozen bulletin\r\n");
   EXPECT_EQ(filesInDirectory(),
@@ -468,7 +440,7 @@ TEST_F(ScoreFileTest, ALinkAtTheLockFileGoesToTheTrap) {
   loadCallerStanding();
   const std::string before = scoreFileNow();
   fs::create_symlink(directory / "ELSEWHERE", directory / "QUIRDEL.SCR.LCK");
-  EXPECT_EQ(failureOf([this] { finishPuzzle(230); }), (std::pair<int, int>{70, 60530}));
+  EXPECT_EQ(failureOf([this] { finishPuzzle(230); }), (Raised{70, 60530}));
   EXPECT_FALSE(fs::exists(directory / "ELSEWHERE"));
   EXPECT_EQ(scoreFileNow(), before);
 }

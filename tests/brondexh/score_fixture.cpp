@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <map>
 
 #include "brondex/session.h"
+#include "brondexh/score_keeper.h"
+#include "support/file_bytes.h"
+#include "support/replaced_lines.h"
 #include "text/lines.h"
 
 namespace brondexh {
@@ -52,14 +55,19 @@ void ScoreKeeperTest::startScoreSession(const scripted::SessionSetup& setup) {
 
 ScoreKeeperTest::~ScoreKeeperTest() { std::filesystem::remove_all(directory); }
 
+void ScoreKeeperTest::finishPuzzle(double points) {
+  session.gameScore += points;
+  machine.type(scripted::Side::kCaller, "N\r");
+  recordGame();
+}
+
 void ScoreKeeperTest::useMessageFile(const std::map<int, std::string>& changedLines) {
-  std::vector<std::string> lines =
-      text::splitLines(readFile(std::string(QUIRDEL_TEST_DATA) + "/brondexh/BRONDEX.TXT"));
-  for (const auto& [number, line] : changedLines) lines.at(static_cast<std::size_t>(number - 1)) = line;
-  std::string bytes;
-  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  std::map<std::size_t, std::string> replaced;
+  for (const auto& [number, line] : changedLines) replaced[static_cast<std::size_t>(number)] = line;
   const std::filesystem::path messages = directory / "BRONDEX.TXT";
-  std::ofstream(messages, std::ios::binary) << bytes;
+  scripted::writeFileBytes(
+      messages, scripted::withLinesReplaced(
+                    readFile(std::string(QUIRDEL_TEST_DATA) + "/brondexh/BRONDEX.TXT"), replaced));
   session.libConfigPath = messages.string();
   session.libConfigLines.fill("");
 }
@@ -69,10 +77,7 @@ void ScoreKeeperTest::writeScoreFile(const ScoreFileLines& lines, std::string_vi
 }
 
 std::string ScoreKeeperTest::readFile(const std::filesystem::path& path) const {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return scripted::fileBytes(path);
 }
 
 std::vector<std::string> ScoreKeeperTest::entriesNow() const {

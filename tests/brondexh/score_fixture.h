@@ -51,6 +51,9 @@ class ScoreKeeperTest : public scripted::SessionFixture {
   void useMessageFile(const std::map<int, std::string>& changedLines = {});
 
   void writeScoreFile(const ScoreFileLines& lines, std::string_view lineEnd = "\r\n");
+  // One finished puzzle worth `points`: the caller declines another, and the
+  // game is recorded.
+  void finishPuzzle(double points);
   std::string readFile(const std::filesystem::path& path) const;
   std::string scoreFileNow() const { return readFile(scorePath); }
   // Lines 8 to 19 of the score file as it stands.

@@ -4,12 +4,9 @@
 # Usage: check_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$2"/. "$work"/
-cd "$work"
 source "$here/checks.sh"
+start_check_in_copy "$1" "$2"
+cd "$work"
 
 source "$here/sample_check.sh"
 expected=$(expected_check "$work")

@@ -3,6 +3,23 @@
 # count. Source it.
 failures=0
 
+# start_check QUIRDEL_BINARY SAMPLE_DIR: sets `door`, an absolute path since
+# the checks run it from their own directories, `sample`, and `work`, a
+# scratch directory that goes when the check ends.
+start_check() {
+  door=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  sample=$2
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
+# start_check_in_copy QUIRDEL_BINARY SAMPLE_DIR: the same, with `work` a copy
+# of the sample installation.
+start_check_in_copy() {
+  start_check "$1" "$2"
+  cp -r "$sample"/. "$work"/
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

@@ -20,7 +20,6 @@ Usage: enigma_test.py QUIRDEL_BINARY SAMPLE_DIR SYSOP_MD
 import fcntl
 import os
 import re
-import select
 import shutil
 import signal
 import struct
@@ -31,24 +30,17 @@ import time
 
 import pyte
 
+from bbs_lib import PROMPT_WAIT, Reader, code_blocks, fail, finish, guide_section, write_crlf
+
 COLUMNS, ROWS = 80, 25
 PAGE_LINES = 23
 GUIDE_DOOR_DIR = "/srv/bbs/doors/quirdel"
 GUIDE_DOOR = "/usr/games/quirdel"
 CALLER_NAME = "QUINN TESTER"
 CALLER_FIRST = "QUINN"
-PROMPT_WAIT = 20.0      # generous: only to fail a hang
 PAGE_WAIT = 3.0         # a key that should move the page and did not
 SETTLE = 0.15           # lets the door finish a screen and its input flush
 ESCAPE_DELAY_PASSED = 0.4
-
-failures = []
-
-
-def fail(what):
-    failures.append(what)
-    print("FAIL: " + what, flush=True)
-
 
 class Abort(Exception):
     """The call cannot go on; the rest of its checks are left out."""
@@ -56,19 +48,9 @@ class Abort(Exception):
 
 # --- the guide ----------------------------------------------------------
 
-def guide_section(guide_text):
-    start = guide_text.index("### ENiGMA 1/2")
-    end = guide_text.index("\n### ", start + 1)
-    return guide_text[start:end]
-
-
-def code_blocks(section):
-    return re.findall(r"^```[a-z]*\n(.*?)^```", section, re.S | re.M)
-
-
 def guide_launch(guide_path):
     """The wrapper, ENIGMA.CFG and the menu entries (type, cmd, args)."""
-    section = guide_section(open(guide_path, encoding="utf-8").read())
+    section = guide_section(open(guide_path, encoding="utf-8").read(), "### ENiGMA 1/2")
     blocks = code_blocks(section)
     wrapper = next(b for b in blocks if b.startswith("#!/bin/sh\n# quirdel-enigma.sh"))
     config = next(b for b in blocks if b.startswith("%DIRECTORY%\n"))
@@ -98,8 +80,7 @@ def install(sample, door, wrapper, config):
         f.write(script)
     os.chmod(script_path, 0o755)
     lines = config.rstrip("\n").split("\n") + ["", ""]
-    with open(os.path.join(door_dir, "ENIGMA.CFG"), "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    write_crlf(os.path.join(door_dir, "ENIGMA.CFG"), lines)
     return work, door_dir
 
 
@@ -147,35 +128,21 @@ def launch(cmd, args, cwd):
     return pid, master
 
 
-class Caller:
+class Caller(Reader):
     """The caller's end of the pty and the caller's terminal."""
 
     def __init__(self, master):
+        super().__init__(master)
         self.master = master
         self.screen = pyte.Screen(COLUMNS, ROWS)
         self.stream = pyte.Stream(self.screen)
-        self.received = bytearray()
-        self.closed = False
         self.dumps = 0
         self.status = None
 
-    def read_once(self, seconds):
-        if self.closed:
-            return False
-        ready, _, _ = select.select([self.master], [], [], max(seconds, 0))
-        if not ready:
-            return False
-        try:
-            data = os.read(self.master, 65536)
-        except OSError:
-            data = b""
-        if not data:
-            self.closed = True
-            return False
+    def take(self, data):
         self.received += data
         # The BBS turns the door's code page 437 into the caller's characters.
         self.stream.feed(data.decode("cp437"))
-        return True
 
     def settle(self, quiet=SETTLE, most=5.0):
         deadline = time.monotonic() + most
@@ -187,15 +154,8 @@ class Caller:
 
     def wait_for(self, pattern, since, timeout=PROMPT_WAIT):
         """The first match of a bytes pattern in what came after `since`."""
-        deadline = time.monotonic() + timeout
-        while True:
-            found = re.search(pattern, bytes(self.received[since:]), re.S)
-            if found:
-                return found
-            left = deadline - time.monotonic()
-            if left <= 0 or self.closed:
-                return None
-            self.read_once(min(left, 0.1))
+        return self.wait_until(lambda: re.search(pattern, bytes(self.received[since:]), re.S),
+                               timeout)
 
     def expect(self, pattern, since, what):
         found = self.wait_for(pattern, since)
@@ -440,8 +400,7 @@ def play_call(entry, door_dir, drop_root, help_lines, bbs_name, node=1):
     node_dir = os.path.join(drop_root, "node%d" % node)
     os.makedirs(node_dir, exist_ok=True)
     drop_path = os.path.join(node_dir, name)
-    with open(drop_path, "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    write_crlf(drop_path, lines)
     words = [a.replace("{node}", str(node)).replace("{dropFilePath}", drop_path) for a in args]
     cmd = cmd.replace(GUIDE_DOOR_DIR, door_dir)
     print("%s: %s %s" % (kind, cmd, " ".join(words)), flush=True)
@@ -481,10 +440,7 @@ def main():
             play_call(entry, door_dir, os.path.join(work, "drop"), help_lines, bbs_name)
     finally:
         shutil.rmtree(work)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        sys.exit(1)
-    print("all checks passed")
+    finish()
 
 
 main()

@@ -7,11 +7,8 @@
 # Usage: fifo_files_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-sample=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$here/checks.sh"
+start_check "$1" "$2"
 
 for name in DOOR.SYS QUIRDEL.CFG QUIRDEL.SCR; do
   dir="$work/$name"

@@ -7,11 +7,9 @@
 # Usage: lines_test.sh QUIRDEL_BINARY DOOR_PROBE SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
+source "$here/checks.sh"
+start_check_in_copy "$1" "$3"
 probe=$2
-sample=$3
-work=$(mktemp -d)
-cp -r "$sample"/. "$work"/
 source "$here/tmux_lib.sh"
 cd "$work"
 export LIB="$work"

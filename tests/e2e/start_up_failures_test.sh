@@ -9,11 +9,8 @@
 # Usage: start_up_failures_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-sample=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$here/checks.sh"
+start_check "$1" "$2"
 
 log_line='^BRONDEX Error %s in Line %s on [0-9][0-9]-[0-9][0-9]-[0-9]{4} at [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.\r$'
 

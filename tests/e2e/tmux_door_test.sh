@@ -4,10 +4,8 @@
 # Usage: tmux_door_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
-sample=$2
-work=$(mktemp -d)
-cp -r "$sample"/. "$work"/
+source "$here/checks.sh"
+start_check_in_copy "$1" "$2"
 source "$here/tmux_lib.sh"
 
 # The game screen, with the status line on row 25.

@@ -5,10 +5,8 @@
 # Usage: tmux_scores_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
-sample=$2
-work=$(mktemp -d)
-cp -r "$sample"/. "$work"/
+source "$here/checks.sh"
+start_check_in_copy "$1" "$2"
 source "$here/tmux_lib.sh"
 
 # One saying, so that the test knows which letter each cipher letter hides.

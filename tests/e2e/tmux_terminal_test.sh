@@ -8,10 +8,8 @@
 # Usage: tmux_terminal_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
-sample=$2
-work=$(mktemp -d)
-cp -r "$sample"/. "$work"/
+source "$here/checks.sh"
+start_check_in_copy "$1" "$2"
 source "$here/tmux_lib.sh"
 
 # run NAME WORDS...: the door in a new window, between two records of the

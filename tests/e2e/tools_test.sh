@@ -4,12 +4,9 @@
 # Usage: tools_test.sh QUIRDEL_BINARY SAMPLE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-door=$1
-sample=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
 source "$here/checks.sh"
+start_check "$1" "$2"
+cd "$work"
 
 # Runs the program; leaves its exit code in rc, its output in out.txt and
 # its errors in err.txt.

@@ -22,7 +22,6 @@ Usage: wwiv_test.py QUIRDEL_BINARY SAMPLE_DIR SYSOP_MD
 """
 import os
 import re
-import select
 import shutil
 import signal
 import socket
@@ -31,13 +30,14 @@ import sys
 import tempfile
 import time
 
+from bbs_lib import PROMPT_WAIT, Reader, code_blocks, fail, finish, guide_section, write_crlf
+
 GUIDE_DOOR_DIR = "/srv/bbs/doors/quirdel"
 GUIDE_DOOR = "/usr/games/quirdel"
 GUIDE_BBS_DIR = "/srv/bbs/wwiv"
 NODE = 1
 CALLER = "Quinn Tester"
 SECONDS_LEFT = 480      # 8 minutes, as WWIV writes them
-PROMPT_WAIT = 20.0      # generous: only to fail a hang
 HANG_UP_LIMIT = 1.0     # "at once", as the other line tests bound it
 QUIET_WAIT = 2.0        # a local session sends the caller nothing in this time
 END_WAIT = 15.0         # SIGTERM runs the closing screen, whose pauses take 3 s
@@ -47,26 +47,12 @@ CLOSED_HANDLE = 200
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 ECHO, SUPPRESS_GO_AHEAD = 1, 3
 
-failures = []
-
-
-def fail(what):
-    failures.append(what)
-    print("FAIL: " + what, flush=True)
-
-
 # --- the guide ----------------------------------------------------------
-
-def guide_section(guide_text):
-    start = guide_text.index("### WWIV\n")
-    end = guide_text.index("\n### ", start + 1)
-    return guide_text[start:end]
-
 
 def guide_launch(guide_path):
     """The wrapper, the configuration files {name: lines} and the chains."""
-    section = guide_section(open(guide_path, encoding="utf-8").read())
-    blocks = re.findall(r"^```[a-z]*\n(.*?)^```", section, re.S | re.M)
+    section = guide_section(open(guide_path, encoding="utf-8").read(), "### WWIV\n")
+    blocks = code_blocks(section)
     wrapper = next(b for b in blocks if re.match(r"#!/bin/sh\n# \S+\.sh NODE CONFIG", b))
     first_lines = dict(re.findall(r"^\| `(WWIV\w*\.CFG)` \| `([^`]+)` \|$", section, re.M))
     config = next(b for b in blocks if b.split("\n")[0] in first_lines.values())
@@ -92,8 +78,7 @@ def install(sample, door, wrapper, configs):
     os.chmod(script_path, 0o755)
     for name, lines in configs.items():
         lines = [lines[0].replace(GUIDE_BBS_DIR, bbs_dir)] + lines[1:]
-        with open(os.path.join(door_dir, name), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+        write_crlf(os.path.join(door_dir, name), lines)
     temp = os.path.join(bbs_dir, "e", str(NODE), "temp")
     os.makedirs(temp)
     return work, door_dir, temp
@@ -115,24 +100,22 @@ def write_drop_files(temp, handle):
             "Sam Sysop", CALLER, "none", "Y", "N", "Y", "7", "0", "12-24-2026", "03:00",
             "03:00", "32768", "0", "0", "0", "", "0", "0"]
     for name, lines in (("door32.sys", door32), ("chain.txt", chain), ("door.sys", door)):
-        with open(os.path.join(temp, name), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+        write_crlf(os.path.join(temp, name), lines)
 
 
 # --- the caller -------------------------------------------------------------
 
-class Caller:
+class Caller(Reader):
     """The caller's end: a telnet client on a socket, or plain pipes."""
 
     def __init__(self, read_fd, write_fd, telnet):
-        self.read_fd, self.write_fd, self.telnet = read_fd, write_fd, telnet
-        self.received = bytearray()
+        super().__init__(read_fd)
+        self.write_fd, self.telnet = write_fd, telnet
         self.negotiations = []
         self.state = "data"
         self.command = 0
-        self.closed = False
 
-    def feed(self, data):
+    def take(self, data):
         answers = bytearray()
         for byte in data:
             if not self.telnet:
@@ -165,30 +148,8 @@ class Caller:
         if answers:
             os.write(self.write_fd, bytes(answers))
 
-    def read_once(self, seconds):
-        if self.closed:
-            return False
-        ready, _, _ = select.select([self.read_fd], [], [], max(seconds, 0))
-        if not ready:
-            return False
-        try:
-            data = os.read(self.read_fd, 65536)
-        except OSError:
-            data = b""
-        if not data:
-            self.closed = True
-            return False
-        self.feed(data)
-        return True
-
     def wait_for(self, text, since, timeout=PROMPT_WAIT):
-        deadline = time.monotonic() + timeout
-        while text not in self.received[since:]:
-            left = deadline - time.monotonic()
-            if left <= 0 or self.closed:
-                return False
-            self.read_once(min(left, 0.1))
-        return True
+        return self.wait_until(lambda: text in self.received[since:], timeout)
 
     def send(self, text):
         time.sleep(0.15)  # as a person types: keys before the prompt are thrown away
@@ -238,15 +199,30 @@ def stderr_text(path):
         return f.read().decode("cp437", "replace").strip()
 
 
-def play_chain(door, door_dir, temp, chain, work):
-    command, mode = chain
-    stdio = mode == "STDIO"
-    what = "%s (exec mode %s)" % (" ".join(command[2:]), mode)
+def wwivd_sockets():
+    """The listener wwivd stands on, the caller's socket and its accepted end."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(4)
     caller_socket = socket.create_connection(listener.getsockname())
     bbs_end, _ = listener.accept()
+    return listener, caller_socket, bbs_end
+
+
+def start_door(words, inherited, errors, stdio=False):
+    """The door as WWIV starts a chain, its standard error into `errors`."""
+    with open(errors, "wb") as error_file:
+        return subprocess.Popen(words, cwd=os.path.dirname(words[0]), env=door_env(),
+                                pass_fds=inherited, stderr=error_file,
+                                stdin=subprocess.PIPE if stdio else subprocess.DEVNULL,
+                                stdout=subprocess.PIPE if stdio else subprocess.DEVNULL)
+
+
+def play_chain(door, door_dir, temp, chain, work):
+    command, mode = chain
+    stdio = mode == "STDIO"
+    what = "%s (exec mode %s)" % (" ".join(command[2:]), mode)
+    listener, caller_socket, bbs_end = wwivd_sockets()
     write_drop_files(temp, bbs_end.fileno())
     words = chain_words(command, door_dir, bbs_end.fileno())
     inherited = (listener.fileno(),) if stdio else (listener.fileno(), bbs_end.fileno())
@@ -262,11 +238,7 @@ def play_chain(door, door_dir, temp, chain, work):
         fail("%s: --check's callerLineNote is %r" % (what, values.get("callerLineNote")))
 
     errors = os.path.join(work, "stderr.txt")
-    with open(errors, "wb") as error_file:
-        process = subprocess.Popen(words, cwd=os.path.dirname(words[0]), env=door_env(),
-                                   pass_fds=inherited, stderr=error_file,
-                                   stdin=subprocess.PIPE if stdio else subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE if stdio else subprocess.DEVNULL)
+    process = start_door(words, inherited, errors, stdio)
     bbs_end.close()  # the door holds its own copy
     if stdio:
         caller = Caller(process.stdout.fileno(), process.stdin.fileno(), telnet=False)
@@ -316,11 +288,7 @@ def local_chain(door, door_dir, temp, chain, work, kind):
     """DOOR32.SYS comm type 0 whose line 2 is no connected socket: local."""
     command, _ = chain
     what = "%s with line 2 %s" % (" ".join(command[2:]), kind)
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(4)
-    caller_socket = socket.create_connection(listener.getsockname())
-    bbs_end, _ = listener.accept()
+    listener, caller_socket, bbs_end = wwivd_sockets()
     pipe_read, pipe_write = os.pipe()
     handle = {"a listening socket": listener.fileno(), "a pipe": pipe_read,
               "a closed descriptor": CLOSED_HANDLE}[kind]
@@ -336,10 +304,7 @@ def local_chain(door, door_dir, temp, chain, work, kind):
         fail("%s: --check's callerLineNote is %r" % (what, values.get("callerLineNote")))
 
     errors = os.path.join(work, "stderr.txt")
-    with open(errors, "wb") as error_file:
-        process = subprocess.Popen(words, cwd=os.path.dirname(words[0]), env=door_env(),
-                                   pass_fds=inherited, stderr=error_file,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    process = start_door(words, inherited, errors)
     caller = Caller(caller_socket.fileno(), caller_socket.fileno(), telnet=True)
     try:
         deadline = time.monotonic() + QUIET_WAIT
@@ -385,10 +350,7 @@ def main():
                 local_chain(door, door_dir, temp, door32, work, kind)
     finally:
         shutil.rmtree(work)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        sys.exit(1)
-    print("all checks passed")
+    finish()
 
 
 main()

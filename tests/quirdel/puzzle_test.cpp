@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "brondex/random.h"
 #include "brondex/session.h"
+#include "support/failure_of.h"
 #include "support/session_fixture.h"
 #include "system/failure.h"
 
@@ -74,13 +76,10 @@ class PuzzleTest : public scripted::SessionFixture {
 
   // The failure that drawPuzzle raised, or nothing when it returned.
   static std::int16_t drawFailure() {
-    try {
-      drawPuzzle();
-    } catch (const sys::Failure& failure) {
-      EXPECT_LT(failure.location(), 60000) << "reported as a library location";
-      return failure.errorNumber();
-    }
-    return 0;
+    const std::optional<scripted::Raised> raised = scripted::failureOf([] { drawPuzzle(); });
+    if (!raised) return 0;
+    EXPECT_LT(raised->location, 60000) << "reported as a library location";
+    return raised->errorNumber;
   }
 
  private:

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "quirdel/puzzle.h"
 #include "quirdel/puzzle_tools.h"
 #include "quirdel/score_file_tool.h"
+#include "support/file_bytes.h"
 #include "system/files.h"
 
 namespace quirdel {
@@ -32,14 +32,12 @@ std::string padded(std::string saying) {
 std::string record(const std::string& saying) { return padded(saying) + "\r\n"; }
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(fs::is_regular_file(path)) << path;
+  return scripted::fileBytes(path);
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  scripted::writeFileBytes(path, bytes);
 }
 
 std::string sampleFile(const char* name) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <bitset>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,9 @@
 #include "quirdel/identity.h"
 #include "sessions/session_helpers.h"
 #include "support/door_fixture.h"
+#include "support/expect_door_ends.h"
+#include "support/file_bytes.h"
+#include "support/replaced_lines.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/machine.h"
@@ -108,29 +112,15 @@ class PauseWatch final : public sys::Clock, public sys::Speaker {
 
 constexpr std::int32_t kThreeSecondsInTicks = 54;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The test message file, with line `number` (1-based) replaced by `text`.
-std::string messageFileWith(int number, const std::string& text) {
-  std::istringstream lines(readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
-  std::string changed;
-  int at = 0;
-  for (std::string line; std::getline(lines, line);) {
-    ++at;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    changed += (at == number ? text : line) + "\r\n";
-  }
-  return changed;
+std::string messageFileWith(std::size_t number, const std::string& text) {
+  return withLinesReplaced(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"),
+                           {{number, text}});
 }
 
 // The first `count` lines of the test message file.
 std::string messageFileOf(int count) {
-  std::istringstream lines(readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  std::istringstream lines(fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
   std::string kept;
   int at = 0;
   for (std::string line; at < count && std::getline(lines, line); ++at) kept += line + "\n";
@@ -175,19 +165,20 @@ class ErrorTrap : public DoorFixture {
     }
   }
 
-  // Runs an operation that must end the door; returns the exit code.
-  template <typename Operation>
-  std::int16_t expectDoorEnds(Operation&& operation) {
+  // Runs the game, whose ending must fail with `errorNumber` instead of
+  // ending the door in order.
+  void expectEndingFails(std::int16_t errorNumber) {
     try {
-      operation();
-    } catch (const brondex::DoorEnded& ended) {
-      return ended.exitCode;
+      quirdel::runGame();
+      ADD_FAILURE() << "runGame returned";
+    } catch (const sys::Failure& failure) {
+      EXPECT_EQ(failure.errorNumber(), errorNumber);
+    } catch (const brondex::DoorEnded&) {
+      ADD_FAILURE() << "the door ended in order, yet its closing screen could not be shown";
     }
-    ADD_FAILURE() << "the door did not end";
-    return -1;
   }
 
-  std::string errorLog() const { return readFile(directory / "BRONDEX.ERR"); }
+  std::string errorLog() const { return fileBytes(directory / "BRONDEX.ERR"); }
 
   PauseWatch pauses{machine};
 };
@@ -305,7 +296,7 @@ TEST_F(ErrorTrap, LogLivesInTheLibDirectory) {
   startUp();
   brondex::logError(sys::Failure(53, 120));
   EXPECT_FALSE(std::filesystem::exists(directory / "BRONDEX.ERR"));
-  EXPECT_THAT(readFile(directory / "lib" / "BRONDEX.ERR"),
+  EXPECT_THAT(fileBytes(directory / "lib" / "BRONDEX.ERR"),
               ::testing::StartsWith("QUIRDEL Error 53 in Line 120 on "));
 }
 
@@ -475,7 +466,7 @@ TEST_P(UnwritableLog, IsReportedOnceAndNotWrittenAndTheDoorEndsInOrder) {
   EXPECT_EQ(countOf(shown, "Error "), 2u);
   EXPECT_THAT(callerScreen(), HasSubstr("Returning you to The Test BBS"));
   if (c.standIn == LogStandIn::kLink) {
-    EXPECT_EQ(readFile(outside), "kept\r\n");
+    EXPECT_EQ(fileBytes(outside), "kept\r\n");
   } else if (c.standIn == LogStandIn::kDanglingLink) {
     EXPECT_FALSE(std::filesystem::exists(outside));
   }
@@ -661,14 +652,7 @@ TEST_F(ErrorTrap, FailureWhileEndingAfterATrappedOneEndsTheProgramAtOnce) {
     if (moment.ticks == kThreeSecondsInTicks) writeFile("BRONDEX.TXT", messageFileOf(26));
   };
 
-  try {
-    quirdel::runGame();
-    ADD_FAILURE() << "runGame returned";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorInputPastEnd);
-  } catch (const brondex::DoorEnded&) {
-    ADD_FAILURE() << "the door ended in order, yet its closing screen could not be shown";
-  }
+  expectEndingFails(sys::kErrorInputPastEnd);
   // Logged once, for the trapped failure only.
   const std::vector<std::string> lines = linesOf(errorLog());
   ASSERT_EQ(lines.size(), 1u) << errorLog();
@@ -679,14 +663,7 @@ TEST_F(ErrorTrap, FailureWhileEndingAfterATrappedOneEndsTheProgramAtOnce) {
 TEST_F(ErrorTrap, MessageFileTooShortForTheClosingScreenEndsTheProgram) {
   writeFile("BRONDEX.TXT", messageFileOf(26));
   machine.type(Side::kCaller, "N\r!\rY\r");
-  try {
-    quirdel::runGame();
-    ADD_FAILURE() << "runGame returned";
-  } catch (const sys::Failure& failure) {
-    EXPECT_EQ(failure.errorNumber(), sys::kErrorInputPastEnd);
-  } catch (const brondex::DoorEnded&) {
-    ADD_FAILURE() << "the door ended in order, yet its closing screen could not be shown";
-  }
+  expectEndingFails(sys::kErrorInputPastEnd);
   // The quit's closing screen fails and is trapped; the trap's own closing
   // screen fails too and ends the program: its credit line shows twice, no more.
   EXPECT_EQ(countOf(machine.localTranscript(), session.exitCreditText), 2u);

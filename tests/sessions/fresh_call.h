@@ -10,14 +10,13 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "brondex/door_ended.h"
 #include "brondex/session.h"
 #include "quirdel/game.h"
+#include "support/file_bytes.h"
 #include "support/scripted_machine.h"
 #include "system/failure.h"
 
@@ -43,13 +42,6 @@ struct CallOutcome {
 
 using Files = std::map<std::string, std::string>;
 
-inline std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 inline std::string testDataFile(const std::string& name) {
   return fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / name);
 }
@@ -60,8 +52,7 @@ inline void replaceInstallation(const std::filesystem::path& directory, const Fi
     std::filesystem::remove_all(entry.path());
   }
   for (const auto& [name, bytes] : files) {
-    std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeFileBytes(directory / name, bytes);
   }
 }
 

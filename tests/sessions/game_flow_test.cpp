@@ -166,6 +166,36 @@ TEST_F(GameFlow, HelpScoreAndQuitKeysCountOnlyAsTheFirstAnswer) {
   EXPECT_EQ(rowsAfter(screen, "Your score is: 0").at(0), "Moves left: 24");
 }
 
+// The sysop's list of running doors learns of each change of the caller's
+// minutes and doing, and is never told the same twice running.
+TEST_F(GameFlow, WatchIsToldTheCallerTheMinutesAndThePagerAndScoreList) {
+  machine.type(Side::kCaller, "?\r");
+  machine.type(Side::kCaller, "Q");
+  machine.type(Side::kCaller, "$\r");
+  machine.type(Side::kCaller, " ");
+  std::vector<std::string> screen;
+  quitAfterReading(screen);
+
+  EXPECT_EQ(runCall(), 0);
+  const std::vector<sys::DoorNote>& notes = machine.doorNotes();
+  ASSERT_FALSE(notes.empty());
+  std::vector<sys::CallerActivity> activities;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i].nodeNumber, 1);
+    EXPECT_EQ(notes[i].callerName, "JOHN SMITH");
+    EXPECT_TRUE(notes[i].minutesLeft == 60 || notes[i].minutesLeft == 59) << notes[i].minutesLeft;
+    if (i > 0) {
+      EXPECT_FALSE(notes[i] == notes[i - 1]) << "note " << i << " repeats";
+    }
+    if (activities.empty() || activities.back() != notes[i].activity) {
+      activities.push_back(notes[i].activity);
+    }
+  }
+  EXPECT_EQ(notes.back().minutesLeft, 59);
+  using enum sys::CallerActivity;
+  EXPECT_EQ(activities, (std::vector<sys::CallerActivity>{kPrompt, kPager, kPrompt, kScoreList, kPrompt}));
+}
+
 TEST_F(GameFlow, PlayAgainOnEmptyAnswerStartsADifferentPuzzle) {
   writePuzzles({"a cat", "a dog"});
   std::string firstSaying;

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "brondex/session.h"
 #include "sessions/session_helpers.h"
 #include "support/door_fixture.h"
+#include "support/file_bytes.h"
 #include "text/lines.h"
 
 namespace scripted {
@@ -101,17 +100,9 @@ class HostileNames : public DoorFixture {
   }
 
   static std::string testFile(const std::string& name) {
-    std::ifstream in(std::filesystem::path(QUIRDEL_TEST_DATA) / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / name);
   }
-  std::string fileNow(const std::string& name) const {
-    std::ifstream in(directory / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string fileNow(const std::string& name) const { return fileBytes(directory / name); }
 
   // The rows of the list in order, the caller's own 240 sixth.
   struct Row {

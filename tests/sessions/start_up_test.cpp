@@ -9,10 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "quirdel/identity.h"
 #include "sessions/session_helpers.h"
 #include "support/door_fixture.h"
+#include "support/file_bytes.h"
 #include "text/bytes.h"
 #include "text/replacst.h"
 
@@ -97,12 +96,7 @@ class StartUp : public DoorFixture {
     return names;
   }
 
-  std::string errorLog() const {
-    std::ifstream in(directory / "BRONDEX.ERR", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string errorLog() const { return fileBytes(directory / "BRONDEX.ERR"); }
 
   std::int16_t endedWith = -1;
 };
@@ -196,8 +190,7 @@ TEST_P(EarlyFailure, ShowsTwoLightRedLinesAndLeavesWithoutTheClosingScreen) {
   if (*c.logged == '\0') {
     EXPECT_FALSE(std::filesystem::exists(log));
   } else {
-    std::ifstream in(log, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string logged = fileBytes(log);
     EXPECT_THAT(logged, StartsWith(c.logged));
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
   }

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "brondex/door_ended.h"
 #include "brondex/session.h"
 #include "quirdel/game.h"
 #include "quirdel/puzzle.h"
+#include "support/file_bytes.h"
 #include "support/session_fixture.h"
 #include "system/ansi_console.h"
 
@@ -23,13 +23,6 @@ std::filesystem::path makeScratchDirectory() {
   return pattern;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 }  // namespace
 
 DoorFixture::DoorFixture() : directory(makeScratchDirectory()) {
@@ -37,8 +30,8 @@ DoorFixture::DoorFixture() : directory(makeScratchDirectory()) {
   std::filesystem::current_path(directory);
   quirdel::startFreshCall();
 
-  writeFile("BRONDEX.TXT", readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
-  writeFile("QUIRDEL.SCR", readFile(std::filesystem::path(QUIRDEL_TEST_DATA) / "QUIRDEL.SCR"));
+  writeFile("BRONDEX.TXT", fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "BRONDEX.TXT"));
+  writeFile("QUIRDEL.SCR", fileBytes(std::filesystem::path(QUIRDEL_TEST_DATA) / "QUIRDEL.SCR"));
   writeFile("QUIRDEL.CFG", "DOOR.SYS\r\nThe Test BBS\r\nSam Sysop\r\n\r\n\r\n");
   writeFile("QUIRDEL.HLP", "How to play\r\nName a letter, then the letter it stands for.\r\n");
   writeDoorSys(DoorSysCaller{});
@@ -55,8 +48,7 @@ DoorFixture::~DoorFixture() {
 }
 
 void DoorFixture::writeFile(std::string_view name, std::string_view bytes) {
-  std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  writeFileBytes(directory / name, bytes);
 }
 
 void DoorFixture::writeDoorSys(const DoorSysCaller& caller) {
@@ -152,7 +144,7 @@ void expectGolden(const std::string& name, const std::string& actual) {
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path;
-  EXPECT_EQ(readFile(path), actual) << "golden file " << name << " differs";
+  EXPECT_EQ(fileBytes(path), actual) << "golden file " << name << " differs";
 }
 
 }  // namespace scripted

@@ -195,6 +195,9 @@ class ScriptedMachine final : public sys::Clock,
   void reportToStandardError(std::string_view line) override {
     standardError_.emplace_back(line);
   }
+  void describeDoor(const sys::DoorNote& note) override { doorNotes_.push_back(note); }
+  // Every note the door gave the sysop's watch, in order.
+  const std::vector<sys::DoorNote>& doorNotes() const { return doorNotes_; }
   // Every line the door wrote on standard error, in order.
   const std::vector<std::string>& standardError() const { return standardError_; }
   // The next serial port opened fails as a real one the door cannot open.
@@ -236,6 +239,7 @@ class ScriptedMachine final : public sys::Clock,
   RecordingConsole console_;
   sys::TextScreen screenAtExit_;
   double exitAt_ = -1;
+  std::vector<sys::DoorNote> doorNotes_;
   sys::Machine machine_;
   std::int64_t microseconds_ = 0;
   std::int64_t dayStartSeconds_ = 0;  // time of day at microsecond 0

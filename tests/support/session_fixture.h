@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "support/door_session.h"
+#include "support/expect_door_ends.h"
 #include "support/scripted_machine.h"
 
 namespace scripted {
@@ -33,19 +35,11 @@ class SessionFixture : public ::testing::Test {
 
 }  // namespace scripted
 
-#include "brondex/door_ended.h"
-
 namespace scripted {
 
 template <typename Operation>
 std::int16_t SessionFixture::expectDoorEnds(Operation&& operation) {
-  try {
-    operation();
-  } catch (const brondex::DoorEnded& ended) {
-    return ended.exitCode;
-  }
-  ADD_FAILURE() << "the door did not end";
-  return -1;
+  return scripted::expectDoorEnds(std::forward<Operation>(operation));
 }
 
 }  // namespace scripted

@@ -470,50 +470,42 @@ TEST(AnsiConsole, ParameterBytesPastTheBufferAreDropped) {
   }
 }
 
+// What a fresh console shows after a broken sequence: the first four
+// bytes of row 1, the cursor and the attribute in effect.
+struct AfterBrokenSequence {
+  std::string_view bytes;
+  std::string_view row1;
+  CursorPosition cursor;
+  std::uint8_t attribute = 0x07;
+};
+
+void expectAfterBrokenSequence(const AfterBrokenSequence& k) {
+  for (const bool split : kFeedings) {
+    Console c;
+    feed(c.ansi, k.bytes, split);
+    EXPECT_EQ(c.screen.rowText(1).substr(0, 4), k.row1) << feedingName(split);
+    EXPECT_EQ(c.screen.cursor(), k.cursor) << feedingName(split);
+    EXPECT_EQ(c.screen.attribute(), k.attribute) << feedingName(split);
+  }
+}
+
 TEST(AnsiConsole, EscapeWithoutABracketIsDropped) {
-  struct Case {
-    std::string_view bytes;
-    std::string_view row1;  // the first four bytes
-    CursorPosition cursor;
-    std::uint8_t attribute;
-  };
-  static constexpr Case kCases[] = {
+  static constexpr AfterBrokenSequence kCases[] = {
       {"\x1b" "A", "A   ", {1, 2}, 0x07},
       {"\x1b\x1b[1mB", "B   ", {1, 2}, 0x0F},
       {"xy\x1b\r", "xy  ", {1, 1}, 0x07},
       {"\x1b\x1b", "    ", {1, 1}, 0x07},  // the second still waits for its '['
   };
-  for (const Case& k : kCases) {
-    for (const bool split : kFeedings) {
-      Console c;
-      feed(c.ansi, k.bytes, split);
-      EXPECT_EQ(c.screen.rowText(1).substr(0, 4), k.row1) << feedingName(split);
-      EXPECT_EQ(c.screen.cursor(), k.cursor) << feedingName(split);
-      EXPECT_EQ(c.screen.attribute(), k.attribute) << feedingName(split);
-    }
-  }
+  for (const AfterBrokenSequence& k : kCases) expectAfterBrokenSequence(k);
 }
 
 TEST(AnsiConsole, AByteThatCannotBelongToASequenceEndsIt) {
-  struct Case {
-    std::string_view bytes;
-    std::string_view row1;
-    CursorPosition cursor;
-  };
-  static constexpr Case kCases[] = {
+  static constexpr AfterBrokenSequence kCases[] = {
       {"ab\x1b[3\rX", "Xb  ", {1, 2}},
       {"\x1b[1 m", " m  ", {1, 3}},
       {"\x1b[2\x1b[1;3H*", "  * ", {1, 4}},
   };
-  for (const Case& k : kCases) {
-    for (const bool split : kFeedings) {
-      Console c;
-      feed(c.ansi, k.bytes, split);
-      EXPECT_EQ(c.screen.rowText(1).substr(0, 4), k.row1) << feedingName(split);
-      EXPECT_EQ(c.screen.cursor(), k.cursor) << feedingName(split);
-      EXPECT_EQ(c.screen.attribute(), 0x07) << feedingName(split);
-    }
-  }
+  for (const AfterBrokenSequence& k : kCases) expectAfterBrokenSequence(k);
 }
 
 TEST(AnsiConsole, AnOverlongSequenceIsStillConsumedWhole) {

@@ -416,6 +416,12 @@ std::string peerName(const ::testing::TestParamInfo<PeerKind>& info) {
   return "Unknown";
 }
 
+// A peer with the carrier watch on or off.
+std::string peerAndWatchName(const ::testing::TestParamInfo<std::tuple<PeerKind, bool>>& info) {
+  return peerName({std::get<0>(info.param), info.index}) +
+         (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
+}
+
 constexpr PeerKind kEveryPeer[] = {PeerKind::kSerialPty, PeerKind::kStdioPipes, PeerKind::kStdioPty,
                                    PeerKind::kSocket};
 constexpr PeerKind kHalfClosablePeers[] = {PeerKind::kStdioPipes, PeerKind::kSocket};
@@ -672,10 +678,7 @@ TEST_P(StalledLine, GivesUpAfterTheStallLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Peers, StalledLine,
                          ::testing::Combine(::testing::ValuesIn(kEveryPeer), ::testing::Bool()),
-                         [](const auto& info) {
-                           return peerName({std::get<0>(info.param), info.index}) +
-                                  (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
-                         });
+                         peerAndWatchName);
 
 // The caller's keys have ended (end of file) but the far end still reads:
 // with the watch on the door sends nothing more, with it off (the hang-up's
@@ -707,10 +710,7 @@ TEST_P(KeysEnded, CarrierWatchDecidesWhetherTextStillGoesOut) {
 INSTANTIATE_TEST_SUITE_P(Peers, KeysEnded,
                          ::testing::Combine(::testing::ValuesIn(kHalfClosablePeers),
                                             ::testing::Bool()),
-                         [](const auto& info) {
-                           return peerName({std::get<0>(info.param), info.index}) +
-                                  (std::get<1>(info.param) ? "WatchOn" : "WatchOff");
-                         });
+                         peerAndWatchName);
 
 // A caller gone from a pipe or a socket must never end the door through
 // SIGPIPE, even where nobody set the signal aside.
@@ -1301,9 +1301,29 @@ class SocketLine : public ::testing::Test {
     openPort(line, {LineKind::kSocket, tcp.door.get()}, 0);
     return peerReadCount(tcp.caller.get(), 15);
   }
+  // Sends the caller's bytes whole, or one at a time with the door taking each before the next,
+  // so that a telnet command split across reads is seen too.
+  void callerSends(std::string_view bytes, bool oneByteAtATime) {
+    if (!oneByteAtATime) {
+      peerWrite(tcp.caller.get(), bytes);
+      return;
+    }
+    for (const char byte : bytes) {
+      peerWrite(tcp.caller.get(), std::string_view(&byte, 1));
+      ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+      line.byteWaiting();
+    }
+  }
   TcpPair tcp;
   LinuxLine line;
 };
+
+// Names a case of a table fed both whole and one byte at a time.
+template <typename Info>
+std::string splitCaseName(const Info& info) {
+  return std::string(std::get<0>(info.param).name) +
+         (std::get<1>(info.param) ? "OneByteAtATime" : "Whole");
+}
 
 TEST_F(SocketLine, OpensWithTheDoorsOptions) {
   const std::string opening = open();
@@ -1361,15 +1381,7 @@ class TelnetInput : public SocketLine,
 TEST_P(TelnetInput, OnlyTheCallersKeysReachReadByte) {
   const auto& [input, oneByteAtATime] = GetParam();
   open();
-  if (oneByteAtATime) {
-    for (const char byte : input.fromCaller) {
-      peerWrite(tcp.caller.get(), std::string_view(&byte, 1));
-      ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
-      line.byteWaiting();
-    }
-  } else {
-    peerWrite(tcp.caller.get(), input.fromCaller);
-  }
+  ASSERT_NO_FATAL_FAILURE(callerSends(input.fromCaller, oneByteAtATime));
   peerWrite(tcp.caller.get(), ".");
   EXPECT_EQ(lineReadUntil(line, '.'), input.doorReads);
 }
@@ -1377,10 +1389,7 @@ TEST_P(TelnetInput, OnlyTheCallersKeysReachReadByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, TelnetInput,
                          ::testing::Combine(::testing::ValuesIn(kTelnetInputCases),
                                             ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "OneByteAtATime" : "Whole");
-                         });
+                         [](const auto& info) { return splitCaseName(info); });
 
 struct NegotiationCase {
   const char* name;
@@ -1406,15 +1415,7 @@ class TelnetNegotiation : public SocketLine,
 TEST_P(TelnetNegotiation, TheDoorAnswersFromItsOptions) {
   const auto& [negotiation, oneByteAtATime] = GetParam();
   open();
-  if (oneByteAtATime) {
-    for (const char byte : negotiation.fromCaller) {
-      peerWrite(tcp.caller.get(), std::string_view(&byte, 1));
-      ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
-      line.byteWaiting();
-    }
-  } else {
-    peerWrite(tcp.caller.get(), negotiation.fromCaller);
-  }
+  ASSERT_NO_FATAL_FAILURE(callerSends(negotiation.fromCaller, oneByteAtATime));
   peerWrite(tcp.caller.get(), ".");
   EXPECT_EQ(lineReadUntil(line, '.'), "");
   line.sendString(".");
@@ -1424,10 +1425,7 @@ TEST_P(TelnetNegotiation, TheDoorAnswersFromItsOptions) {
 INSTANTIATE_TEST_SUITE_P(Cases, TelnetNegotiation,
                          ::testing::Combine(::testing::ValuesIn(kNegotiationCases),
                                             ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "OneByteAtATime" : "Whole");
-                         });
+                         [](const auto& info) { return splitCaseName(info); });
 
 TEST_F(SocketLine, A255FromTheDoorArrivesDoubled) {
   open();

@@ -1,20 +1,30 @@
 // The time-slice release of the real machine against a real socket: the
 // caller's bytes that the line has already taken into its own buffer must
-// not leave the door asleep in poll(2), which cannot see them.
+// not leave the door asleep in poll(2), which cannot see them, and a sysop's
+// watcher's key must wake it.
 #include "system/linux_machine.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/watch_protocol.h"
+#include "system/watch_server.h"
 
 namespace sys {
 namespace {
@@ -27,68 +37,121 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kNoWaitBound{1500};
 constexpr int kReleases = 4;
 
-TEST(LinuxMachineTimeSlice, BytesAlreadyInTheLineBufferEndTheReleaseAtOnce) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  {
-    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
-    Machine& machine = realMachine.machine();
+// A real machine whose caller's line is one end of a socket pair, the
+// caller's end `pair[1]`.
+class LinuxMachineTimeSlice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    realMachine.emplace(std::vector<std::string>{"QUIRDEL.CFG"},
+                        LinuxMachine::Options{.useTerminal = false});
+    Machine& machine = realMachine->machine();
     ASSERT_EQ(machine.line.chooseLine({LineKind::kSocket, pair[0]}).kind, LineKind::kSocket);
     std::int16_t irq = 0;
     machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
-
-    constexpr std::string_view kTyped = "\0\0\0\0\0N"sv;
-    ASSERT_EQ(::write(pair[1], kTyped.data(), kTyped.size()), static_cast<ssize_t>(kTyped.size()));
-    // The first look takes everything off the socket; one byte is read.
-    ASSERT_TRUE(machine.line.byteWaiting());
-    EXPECT_EQ(machine.line.readByte(), 0);
-
-    const auto start = SteadyClock::now();
-    for (int release = 0; release < kReleases; ++release) machine.process.releaseTimeSlice();
-    EXPECT_LT(SteadyClock::now() - start, kNoWaitBound);
-
-    std::string rest;
-    while (machine.line.byteWaiting()) rest.push_back(static_cast<char>(machine.line.readByte()));
-    EXPECT_EQ(rest, std::string("\0\0\0\0N", 5));
-    machine.line.close();
+    socketMachine = &machine;
   }
-  ::close(pair[0]);
-  ::close(pair[1]);
+  void TearDown() override {
+    if (socketMachine != nullptr) socketMachine->line.close();
+    realMachine.reset();
+    for (const int end : pair) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  int pair[2] = {-1, -1};
+  std::optional<LinuxMachine> realMachine;
+  Machine* socketMachine = nullptr;
+};
+
+TEST_F(LinuxMachineTimeSlice, BytesAlreadyInTheLineBufferEndTheReleaseAtOnce) {
+  Machine& machine = *socketMachine;
+  constexpr std::string_view kTyped = "\0\0\0\0\0N"sv;
+  ASSERT_EQ(::write(pair[1], kTyped.data(), kTyped.size()), static_cast<ssize_t>(kTyped.size()));
+  // The first look takes everything off the socket; one byte is read.
+  ASSERT_TRUE(machine.line.byteWaiting());
+  EXPECT_EQ(machine.line.readByte(), 0);
+
+  const auto start = SteadyClock::now();
+  for (int release = 0; release < kReleases; ++release) machine.process.releaseTimeSlice();
+  EXPECT_LT(SteadyClock::now() - start, kNoWaitBound);
+
+  std::string rest;
+  while (machine.line.byteWaiting()) rest.push_back(static_cast<char>(machine.line.readByte()));
+  EXPECT_EQ(rest, std::string("\0\0\0\0N", 5));
 }
 
 // With the start of a caller's escape sequence waiting, the release sleeps
 // until the escape delay ends, not until the next whole second, and without
 // polling in a loop meanwhile. The wait starts just after a whole second, so
 // a release that slept to the next one would be seen.
-TEST(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  {
-    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
-    Machine& machine = realMachine.machine();
-    ASSERT_EQ(machine.line.chooseLine({LineKind::kSocket, pair[0]}).kind, LineKind::kSocket);
-    std::int16_t irq = 0;
-    machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
-
-    const auto wallMillis = [] {
-      timespec now{};
-      ::clock_gettime(CLOCK_REALTIME, &now);
-      return now.tv_nsec / 1'000'000;
-    };
-    while (wallMillis() >= 50) ::usleep(5'000);
-    const std::int64_t wakeBy = machine.clock.microseconds() + 100'000;
-    int releases = 0;
-    while (machine.clock.microseconds() < wakeBy && releases < 50) {
-      machine.process.releaseTimeSliceUntil(wakeBy);
-      ++releases;
-    }
-    EXPECT_GE(machine.clock.microseconds(), wakeBy);
-    EXPECT_LE(releases, 3) << "the release polled instead of sleeping";
-    EXPECT_GE(wallMillis(), 100) << "the release slept to the next whole second";
-    machine.line.close();
+TEST_F(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
+  Machine& machine = *socketMachine;
+  const auto wallMillis = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_nsec / 1'000'000;
+  };
+  while (wallMillis() >= 50) ::usleep(5'000);
+  const std::int64_t wakeBy = machine.clock.microseconds() + 100'000;
+  int releases = 0;
+  while (machine.clock.microseconds() < wakeBy && releases < 50) {
+    machine.process.releaseTimeSliceUntil(wakeBy);
+    ++releases;
   }
-  ::close(pair[0]);
-  ::close(pair[1]);
+  EXPECT_GE(machine.clock.microseconds(), wakeBy);
+  EXPECT_LE(releases, 3) << "the release polled instead of sleeping";
+  EXPECT_GE(wallMillis(), 100) << "the release slept to the next whole second";
+}
+
+// A watcher is sent the screen as soon as it connects, and its key wakes the
+// waiting door and comes out of the local keyboard; the socket goes with the
+// machine.
+TEST(LinuxMachineWatch, AWatchersKeyWakesTheDoorAsALocalKey) {
+  char pattern[] = "/tmp/quirdel-machine-watch-XXXXXX";
+  const std::string base = ::mkdtemp(pattern);
+  ::setenv("QUIRDEL_RUN", (base + "/run").c_str(), 1);
+  const std::string path = watchSocketPath(base + "/run", 4);
+  {
+    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false, .offerWatch = true});
+    Machine& machine = realMachine.machine();
+    machine.console.consoleWrite("HELLO");
+    machine.process.describeDoor({.nodeNumber = 4, .callerName = "JOHN DOE"});
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int watcher = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(watcher, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const auto start = SteadyClock::now();
+    machine.process.releaseTimeSlice();
+    std::string bytes;
+    TextScreen seen;
+    DoorNote note;
+    char buffer[8192];
+    while (watch::takeScreen(bytes, seen, note) != watch::Taken::kScreen) {
+      pollfd ready{watcher, POLLIN, 0};
+      ASSERT_GT(::poll(&ready, 1, 1000), 0) << "no screen";
+      const ssize_t got = ::recv(watcher, buffer, sizeof buffer, 0);
+      ASSERT_GT(got, 0);
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(seen.rowText(1).substr(0, 5), "HELLO");
+    EXPECT_EQ(note.callerName, "JOHN DOE");
+
+    const std::string f8 = watch::encodeKey("\0B"sv);
+    ASSERT_EQ(::send(watcher, f8.data(), f8.size(), 0), static_cast<ssize_t>(f8.size()));
+    std::string key;
+    for (int release = 0; release < kReleases && key.empty(); ++release) {
+      machine.process.releaseTimeSlice();
+      key = machine.keyboard.readKey();
+    }
+    EXPECT_EQ(key, "\0B"sv);
+    EXPECT_LT(SteadyClock::now() - start, kNoWaitBound);
+    ::close(watcher);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ::unsetenv("QUIRDEL_RUN");
+  std::filesystem::remove_all(base);
 }
 
 // Doors that run at the same time never share a seed: the process id is its

@@ -7,7 +7,9 @@
 //                                                          door waiting at a prompt
 //   door_probe watch   --pid P --seconds S                 the same, of a door
 //                                                          started elsewhere
-//   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency
+//   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency; with
+//                      [--await-file F]                    --await-file it times only
+//                                                          once F exists (a watcher is on)
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
 //   door_probe game    --saying TEXT -- DOOR ARGS          peak memory of a played game
 //   door_probe help    --runs N -- DOOR ARGS               "Y" to the help file's first page
@@ -100,6 +102,7 @@ struct Options {
   std::string capture;
   bool stuck = false;
   std::string portFile;
+  std::string awaitFile;
   std::vector<std::string> door;
 };
 
@@ -168,6 +171,8 @@ Options parse(int argc, char** argv) {
       options.capture = value;
     } else if (option == "--port-file") {
       options.portFile = value;
+    } else if (option == "--await-file") {
+      options.awaitFile = value;
     } else {
       fail("unknown option " + option);
     }
@@ -258,6 +263,13 @@ int runEcho(const Options& options) {
   DoorOnLine door(options.line, options.door);
   watchChild(door.pid());
   awaitFirstPrompt(door);
+  if (!options.awaitFile.empty()) {
+    struct stat status {};
+    for (int look = 0; ::stat(options.awaitFile.c_str(), &status) != 0; ++look) {
+      if (look == 300) fail("no " + options.awaitFile + " within 30 seconds", door.pid());
+      sleepMillis(100);
+    }
+  }
   awaitQuiet(door);
   // The door's CPU over all the keys, its sysop screen drawn included: the
   // gaps between keys add only its sleeps.
