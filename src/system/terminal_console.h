@@ -51,6 +51,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   int keyboardDescriptor() const { return drawing_ && !terminalGone_ ? 0 : -1; }
   // When a partly received escape sequence must be released as a lone ESC.
   std::optional<std::int64_t> keyDeadlineMicros() const { return decoder_.deadline(); }
+  // A poll that has just returned found nothing to read on the keyboard: the
+  // next look for a key takes that answer instead of polling again.
+  void keyboardFoundIdle() { keyboardIdle_ = true; }
   // Keys already read and decoded, which polling the keyboard does not show.
   bool keyReady() const { return decoder_.keyReady(); }
 
@@ -79,6 +82,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   bool hotKeySent_ = false;
   std::optional<TextScreen> screenAtExit_;
   bool terminalGone_ = false;
+  bool keyboardIdle_ = false;
   // The sysop's settings, given back on a fatal signal; ncurses gives them
   // back otherwise.
   signals::KeptTerminal sysopTerminal_;
