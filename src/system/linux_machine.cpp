@@ -93,6 +93,7 @@ class CallerLineKit final : public SerialKit {
   LineChoice chooseLine(const LineChoice& choice) override {
     const LineChoice chosen = line_.chooseLine(choice);
     console_.lineChosen(chosen.kind == LineKind::kStdio);
+    onSocket_ = chosen.kind == LineKind::kSocket;
     return chosen;
   }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
@@ -114,10 +115,14 @@ class CallerLineKit final : public SerialKit {
   bool bytesBuffered() const { return line_.bytesBuffered(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
+  // What the door sends on a socket has left by the time send(2) returns;
+  // on a tty (a pty above all) the kernel passes it on a moment later.
+  bool sendsAtOnce() const { return onSocket_; }
 
  private:
   TerminalConsole& console_;
   LinuxLine line_;
+  bool onSocket_ = false;
 };
 
 // The sysop's keys: the terminal's, then those of a watcher of the door.
@@ -267,8 +272,9 @@ class LinuxProcess final : public Process, public Speaker {
     // is one to draw) waits a moment: drawing it at once on a terminal of its
     // own held back what had just been sent on a pty line, and the caller's
     // echo with it. A key that comes meanwhile is taken first, and the screen
-    // drawn at the next look.
-    if (!waiting && console_.drawing() && ::poll(waits, count, 1) > 0) {
+    // drawn at the next look. A socket's send has gone already: the screen is
+    // drawn at once, without a sleep of its own.
+    if (!waiting && console_.drawing() && !line_.sendsAtOnce() && ::poll(waits, count, 1) > 0) {
       woken();
       return;
     }
