@@ -1,7 +1,6 @@
 #include "system/linux_machine.h"
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -269,18 +268,15 @@ class LinuxProcess final : public Process, public Speaker {
       if (keyboardPolled && waits[keyboard].revents == 0) console_.keyboardFoundIdle();
       watch_.serviceWaits(waits, count);
     };
-    // Right after the door has sent something on a pty line, the kernel
-    // passes it on from a worker on this CPU: drawing the sysop's screen
-    // first held back what had just been sent, the caller's echo with it.
-    // The door steps aside for that worker (sched_yield(2) costs no sleep
-    // and no timer), and a key that came meanwhile is taken first, the
-    // screen drawn at the next look. A socket's send has gone already.
-    if (!waiting && console_.drawing() && !line_.sendsAtOnce()) {
-      ::sched_yield();
-      if (::poll(waits, count, 0) > 0) {
-        woken();
-        return;
-      }
+    // Right after the door has sent something, the sysop's screen (when there
+    // is one to draw) waits a moment: drawing it at once on a terminal of its
+    // own held back what had just been sent on a pty line, and the caller's
+    // echo with it. A key that comes meanwhile is taken first, and the screen
+    // drawn at the next look. A socket's send has gone already: the screen is
+    // drawn at once, without a sleep of its own.
+    if (!waiting && console_.drawing() && !line_.sendsAtOnce() && ::poll(waits, count, 1) > 0) {
+      woken();
+      return;
     }
     console_.present();
     watch_.publish();
