@@ -1,6 +1,7 @@
 // The text-file pager. The file is read into memory once and the start of
-// each line is noted in a table of 16384 entries; every page is then cut from
-// the line at its top, so paging costs 23 lines whatever the file's size.
+// each line is noted in a table of at most 16384 entries; every page is then
+// cut from the line at its top, so paging costs 23 lines whatever the file's
+// size.
 // Lines end in CR LF as DOS writes them, in LF alone as a help file edited on
 // Linux has them, or in a lone CR; a last line without an end still counts,
 // and a Ctrl-Z, the end-of-file mark of DOS editors, ends the file. Lines past
@@ -10,15 +11,14 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "brondex/call_state.h"
 #include "brondex/colour_codes.h"
 #include "brondex/error_trap.h"
 #include "brondex/input.h"
-#include "brondex/one_based.h"
 #include "brondex/output.h"
 #include "brondex/session.h"
 #include "brondex/status_line.h"
@@ -64,8 +64,6 @@ constexpr std::string_view kMoves =
     "@X0E9@X0F=@X0APgUp@X0E";
 constexpr int kLineFieldColumns = 28;
 
-using LineTable = OneBased<std::int32_t, kTableEntries>;
-
 // Where the line starting at `start` ends: its CR or LF, or the end of the
 // bytes. A plain scan: find_first_of calls memchr once per byte it looks at,
 // which is most of the time indexing a long file takes.
@@ -77,13 +75,16 @@ std::size_t lineEndFrom(std::string_view bytes, std::size_t start) {
 
 struct PagedFile {
   std::string bytes;
-  std::unique_ptr<LineTable> lineStart = std::make_unique<LineTable>();
+  // Where each line begins, the first line first. It grows with the file: a
+  // table for the longest (64 KiB) made up front was most of what a short
+  // help file cost.
+  std::vector<std::int32_t> lineStart;
   std::int16_t lineCount = 0;
 
   // Line n without its end; "" past the last line.
   std::string_view line(std::int16_t n) const {
     if (n < 1 || n > lineCount) return {};
-    const std::size_t start = static_cast<std::size_t>((*lineStart)[n] - 1);
+    const auto start = static_cast<std::size_t>(lineStart[static_cast<std::size_t>(n - 1)]);
     return std::string_view(bytes).substr(start, lineEndFrom(bytes, start) - start);
   }
 };
@@ -123,7 +124,7 @@ void indexLines(PagedFile& file) {
       noticeShown = true;
     }
     ++file.lineCount;
-    (*file.lineStart)[file.lineCount] = static_cast<std::int32_t>(position + 1);
+    file.lineStart.push_back(static_cast<std::int32_t>(position));
     position = nextLineStart(file.bytes, position);
     if (callState.hooks.indexingObserver) callState.hooks.indexingObserver(file.lineCount);
   }

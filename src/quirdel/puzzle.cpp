@@ -1,5 +1,6 @@
 #include "quirdel/puzzle.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "brondex/random.h"
@@ -15,7 +16,7 @@ constexpr int kLetterA = 'A';
 constexpr int kLetters = 26;
 constexpr std::int32_t kLocationDrawPuzzle = 4200;
 // One record more than the door can count: a longer file is still error 6,
-// and the rest of it is never read.
+// whatever its length.
 constexpr std::size_t kPuzzleFileBytes = std::size_t{32767 + 1} * kRecordBytes;
 
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -57,8 +58,10 @@ std::string puzzleFilePath() { return brondex::session.programBaseName + ".DAT";
 
 void drawPuzzle() {
   const sys::AtLocation here(kLocationDrawPuzzle);
-  const std::string records = sys::readWholeFile(puzzleFilePath(), kPuzzleFileBytes);
-  const std::size_t count = records.size() / kRecordBytes;
+  // Only the drawn record is read: a sysop's puzzle file may hold 32767
+  // sayings, 2.6 MB, and every game would hold all of it for a moment.
+  const sys::FileForReading records(puzzleFilePath());
+  const std::size_t count = std::min(records.size(), kPuzzleFileBytes) / kRecordBytes;
   if (count == 0) sys::raiseFailure(sys::kErrorInputPastEnd);
   if (count > 32767) sys::raiseFailure(sys::kErrorOverflow);
   puzzle.puzzleCount = static_cast<std::int16_t>(count);
@@ -69,7 +72,7 @@ void drawPuzzle() {
   } while (puzzle.puzzleCount > 1 && puzzle.puzzleNumber == puzzle.lastPuzzleNumber);
   puzzle.lastPuzzleNumber = puzzle.puzzleNumber;
   const std::size_t offset = static_cast<std::size_t>(puzzle.puzzleNumber - 1) * kRecordBytes;
-  puzzle.saying = text::upperCase(std::string_view(records).substr(offset, kSayingBytes));
+  puzzle.saying = text::upperCase(records.read(offset, kSayingBytes));
   puzzle.guessedLetters.clear();
   encipherSaying();
 }

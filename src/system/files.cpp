@@ -125,20 +125,55 @@ bool fileCanBeOpened(std::string_view path) {
   return file.get() >= 0;
 }
 
+// Reads straight into the string, sized from the file with a byte to spare
+// for the read that finds its end: no bounce buffer on the stack, and no
+// growth by doubling that held up to twice a file for a moment. A file that
+// grows meanwhile is read on, as far as maxBytes.
 std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
+  constexpr std::size_t kGrowthBytes = 8192;
   const Descriptor file = openRegularForReading(hostPath(path));
-  std::string bytes;
-  char buffer[8192];
-  while (bytes.size() < maxBytes) {
-    const std::size_t wanted = std::min(sizeof buffer, maxBytes - bytes.size());
-    const ssize_t got = ::read(file.get(), buffer, wanted);
+  struct stat info {};
+  std::size_t expected = 0;
+  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+    expected = static_cast<std::size_t>(info.st_size);
+  }
+  std::string bytes(std::min(expected + 1, maxBytes), '\0');
+  std::size_t filled = 0;
+  while (filled < maxBytes) {
+    if (filled == bytes.size()) bytes.resize(std::min(filled + kGrowthBytes, maxBytes));
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       raiseErrno();
     }
     if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
   }
+  bytes.resize(filled);
+  return bytes;
+}
+
+FileForReading::FileForReading(std::string_view path)
+    : file_(openRegularForReading(hostPath(path))) {
+  struct stat info {};
+  if (::fstat(file_.get(), &info) != 0) raiseErrno();
+  size_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+std::string FileForReading::read(std::size_t offset, std::size_t count) const {
+  std::string bytes(offset < size_ ? std::min(count, size_ - offset) : 0, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(file_.get(), bytes.data() + filled, bytes.size() - filled,
+                                static_cast<off_t>(offset + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno();
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
   return bytes;
 }
 

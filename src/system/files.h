@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/descriptor.h"
+
 namespace sys {
 
 // The path as the host names it.
@@ -26,6 +28,23 @@ bool fileCanBeOpened(std::string_view path);
 // /dev/zero) raises 70, as a file that may not be read does, and is never
 // waited on; a directory raises 75.
 std::string readWholeFile(std::string_view path, std::size_t maxBytes);
+
+// A regular file held open to read parts of it, for a file of records of
+// which one is wanted: its length as it was opened, and bytes from any
+// offset. Opening refuses and raises as readWholeFile does. A file renamed
+// over this one meanwhile (a sysop's new puzzle file) changes nothing read
+// through it.
+class FileForReading {
+ public:
+  explicit FileForReading(std::string_view path);
+  std::size_t size() const { return size_; }
+  // At most `count` bytes from `offset`: fewer where the file ends.
+  std::string read(std::size_t offset, std::size_t count) const;
+
+ private:
+  Descriptor file_;
+  std::size_t size_ = 0;
+};
 
 // Appends the bytes, creating the file when it is missing. A symbolic link
 // in the file's place is not followed: it raises 70. Never waits.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "system/failure.h"
@@ -127,6 +128,42 @@ TEST_F(Files, AReadTakesAtMostItsLimit) {
   const std::filesystem::path big = root / "BIG.TXT";
   write(big, std::string(100000, 'x'));
   EXPECT_EQ(readWholeFile(big.string(), 8193), std::string(8193, 'x'));
+}
+
+// The read is sized from the file, but a file's size may tell less than it
+// holds: /proc's files are regular and say 0 bytes. Such a file is read to
+// its end all the same, and still no further than the limit.
+TEST_F(Files, AFileLongerThanItsSizeIsReadToItsEnd) {
+  const std::string path = "/proc/self/cmdline";
+  std::ifstream in(path, std::ios::binary);
+  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(expected.size(), 3u);
+  EXPECT_EQ(readWholeFile(path, kAnySize), expected);
+  EXPECT_EQ(readWholeFile(path, 3), expected.substr(0, 3));
+}
+
+// A part of a file: as much as is there from the offset, nothing past the
+// end; and the file as it was opened, though a new one is renamed over it.
+TEST_F(Files, APartOfAFileIsReadAsTheFileWasOpened) {
+  const std::filesystem::path path = root / "RECORDS.DAT";
+  write(path, "first second third");
+  const FileForReading file(path.string());
+  write(root / "NEW.DAT", "other");
+  std::filesystem::rename(root / "NEW.DAT", path);
+  struct Case {
+    std::size_t offset;
+    std::size_t count;
+    std::string_view bytes;
+  };
+  constexpr Case kCases[] = {
+      {0, 5, "first"}, {6, 6, "second"}, {13, 99, "third"}, {18, 1, ""}, {40, 3, ""},
+  };
+  EXPECT_EQ(file.size(), 18u);
+  for (const Case& c : kCases) {
+    EXPECT_EQ(file.read(c.offset, c.count), c.bytes) << c.offset << "+" << c.count;
+  }
+  EXPECT_EQ(errorNumberOf([&] { FileForReading((root / "MISSING.DAT").string()); }),
+            errorNumberOf([&] { readWholeFile((root / "MISSING.DAT").string(), kAnySize); }));
 }
 
 // The error log is not written through a link: one at BRONDEX.ERR made the

@@ -22,6 +22,15 @@
 //   door_probe dropped --line L --dropped N -- DOOR ARGS   N bytes that the key filter
 //                                                          drops and an answer, to the
 //                                                          next screen
+//   door_probe many    --line L --doors N --seconds S      N doors started at once,
+//                      -- DOOR ARGS                        each on a line of its own
+//                                                          ({node} in an argument
+//                                                          is the door's number):
+//                                                          until all had started and
+//                                                          all asked their first
+//                                                          question, their summed
+//                                                          PSS, and their CPU and
+//                                                          wake-ups as all wait S s
 //   door_probe listen  --port-file F -- DOOR ARGS          the door handed the
 //                                                          socket of the first
 //                                                          loopback caller (telnet)
@@ -37,6 +46,8 @@
 // on stdio also reports whether the open file descriptions that the door
 // shares with the BBS stayed blocking while it ran and after it ended.
 #include <signal.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,6 +60,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +102,7 @@ struct Options {
   double seconds = 30;
   int keys = 200;
   int runs = 20;
+  int doors = 64;
   double keyGapMillis = 5;
   pid_t pid = 0;
   std::string saying;
@@ -151,6 +164,8 @@ Options parse(int argc, char** argv) {
       options.keys = std::stoi(value);
     } else if (option == "--runs") {
       options.runs = std::stoi(value);
+    } else if (option == "--doors") {
+      options.doors = std::stoi(value);
     } else if (option == "--key-gap-ms") {
       options.keyGapMillis = std::stod(value);
     } else if (option == "--pid") {
@@ -733,6 +748,212 @@ int runDropped(const Options& options) {
   return 0;
 }
 
+
+// Many doors at once, as on a board whose nodes all take a call: every door
+// and its line made as fast as the probe can fork them, then every door's
+// bytes read side by side until each has asked its first question.
+class ManyDoors {
+ public:
+  // Stands for the door's number, 1 to N, in the door's arguments: each
+  // door's own configuration file names the drop file of its node.
+  static constexpr std::string_view kNodeMark = "{node}";
+
+  ManyDoors(const Options& options) : options_(options) {}
+  ManyDoors(const ManyDoors&) = delete;
+  ManyDoors& operator=(const ManyDoors&) = delete;
+  // Whatever happened, no door outlives the probe's run: a door whose
+  // caller has gone ends by itself, one that does not is killed.
+  ~ManyDoors() { endAll(); }
+
+  // A failure ends every door, not only the last one started.
+  [[noreturn]] void fail(const std::string& why) {
+    say("error", why);
+    for (const auto& door : doors_) ::kill(door->pid(), SIGKILL);
+    endAll();
+    std::exit(2);
+  }
+
+  void start() {
+    startedAt_ = monotonicNanos();
+    for (int i = 0; i < options_.doors; ++i) {
+      std::vector<std::string> door = options_.door;
+      for (std::string& arg : door) {
+        const std::size_t at = arg.find(kNodeMark);
+        if (at != std::string::npos) arg.replace(at, kNodeMark.size(), std::to_string(i + 1));
+      }
+      doors_.push_back(std::make_unique<DoorOnLine>(options_.line, std::move(door)));
+      i == 0 ? watchChild(doors_.back()->pid()) : watchAnotherChild(doors_.back()->pid());
+      say("door_pid", std::to_string(doors_.back()->pid()));
+    }
+    firstByteAt_.assign(doors_.size(), 0);
+    promptAt_.assign(doors_.size(), 0);
+  }
+
+  // Reads every door's bytes until each has asked its first question;
+  // false when that took longer than `millis`.
+  bool awaitFirstPrompts(int millis) {
+    const std::int64_t deadline = monotonicNanos() + std::int64_t{millis} * 1'000'000;
+    std::size_t asked = 0;
+    while (asked < doors_.size()) {
+      const std::int64_t left = (deadline - monotonicNanos()) / 1'000'000;
+      if (left <= 0) return false;
+      if (!readArrived(static_cast<int>(left))) fail(closedLine("before its question"));
+      asked = 0;
+      for (std::size_t i = 0; i < doors_.size(); ++i) {
+        if (promptAt_[i] == 0 && doors_[i]->bytes().find(kFirstPrompt) != std::string::npos) {
+          promptAt_[i] = doors_[i]->lastReadAtNanos();
+        }
+        asked += promptAt_[i] != 0 ? 1 : 0;
+      }
+    }
+    return true;
+  }
+
+  // Goes on reading (and throwing away) what the doors send for `millis`.
+  void drain(int millis) {
+    const std::int64_t until = monotonicNanos() + std::int64_t{millis} * 1'000'000;
+    for (std::int64_t left = millis; left > 0;
+         left = (until - monotonicNanos()) / 1'000'000) {
+      if (!readArrived(static_cast<int>(left))) fail(closedLine("while it waited"));
+    }
+  }
+
+  // From the first fork until the last door's first byte, and its question.
+  double allStartedMillis() const { return latestFrom(firstByteAt_); }
+  double allAskedMillis() const { return latestFrom(promptAt_); }
+
+  std::vector<pid_t> pids() const {
+    std::vector<pid_t> pids;
+    for (const auto& door : doors_) pids.push_back(door->pid());
+    return pids;
+  }
+
+  // Closes every caller's side and waits for the doors to leave; how many
+  // left by themselves.
+  int endAll() {
+    for (const auto& door : doors_) door->closeCallerSide();
+    int left = 0;
+    for (const auto& door : doors_) {
+      left += awaitExit(door->pid(), kExitLimitMillis) ? 1 : 0;
+    }
+    doors_.clear();
+    return left;
+  }
+
+ private:
+  // Which door closed its line, and what it last sent.
+  std::string closedLine(const std::string& when) const {
+    const DoorOnLine& door = *doors_[closed_];
+    std::string last;
+    for (const std::string& line : shownLines(door.bytes())) {
+      if (!line.empty()) last = line.substr(0, 120);
+    }
+    return "door " + std::to_string(closed_ + 1) + " (pid " + std::to_string(door.pid()) +
+           ") closed its line " + when + "; its last line: \"" + last + "\"";
+  }
+
+  // One poll over every door's line, then a read of each that has bytes;
+  // false when a door's side has closed.
+  bool readArrived(int millis) {
+    std::vector<pollfd> waits;
+    for (const auto& door : doors_) waits.push_back({door->receivingEnd(), POLLIN, 0});
+    const int ready = ::poll(waits.data(), waits.size(), millis);
+    if (ready <= 0) return true;
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+      if (waits[i].revents == 0) continue;
+      const std::size_t before = doors_[i]->bytes().size();
+      if (!doors_[i]->receive(0)) {
+        closed_ = i;
+        return false;
+      }
+      if (firstByteAt_[i] == 0 && doors_[i]->bytes().size() != before) {
+        firstByteAt_[i] = doors_[i]->lastReadAtNanos();
+      }
+    }
+    return true;
+  }
+
+  double latestFrom(const std::vector<std::int64_t>& times) const {
+    return nanosToMillis(*std::max_element(times.begin(), times.end()) - startedAt_);
+  }
+
+  const Options& options_;
+  std::vector<std::unique_ptr<DoorOnLine>> doors_;
+  std::int64_t startedAt_ = 0;
+  std::vector<std::int64_t> firstByteAt_;
+  std::vector<std::int64_t> promptAt_;
+  std::size_t closed_ = 0;
+};
+
+// Each door holds its caller's end here, and the probe makes a listener and
+// an accepted end per door on the way: room for all of them and to spare.
+void raiseDescriptorLimit(int doors) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(doors) * 2 + 64;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = std::min(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < wanted) {
+    fail("descriptors: " + std::to_string(doors) + " doors need " + std::to_string(wanted) +
+         ", the hard limit is " + std::to_string(limit.rlim_max));
+  }
+}
+
+// --doors doors started at once, each on its own line of the --line kind:
+// the time until every one had sent its first byte and until every one had
+// asked its first question, then (a second later) their summed PSS, then
+// their summed CPU and wake-ups over --seconds while all wait (none when 0).
+int runMany(const Options& options) {
+  if (options.doors < 1) fail("no doors");
+  raiseDescriptorLimit(options.doors);
+  ManyDoors doors(options);
+  doors.start();
+  if (!doors.awaitFirstPrompts(60'000)) doors.fail("not every door asked its question within 60 s");
+  say("many_doors", std::to_string(options.doors));
+  say("many_started_ms", fixed(doors.allStartedMillis(), 3));
+  say("many_asked_ms", fixed(doors.allAskedMillis(), 3));
+  doors.drain(1000);
+  SharedMemory total;
+  for (const pid_t pid : doors.pids()) {
+    const std::optional<SharedMemory> memory = sharedMemory(pid);
+    if (!memory) doors.fail("a door's smaps_rollup could not be read");
+    total.pssKib += memory->pssKib;
+    total.privateKib += memory->privateKib;
+    total.anonymousKib += memory->anonymousKib;
+  }
+  say("many_pss_kib", std::to_string(total.pssKib));
+  say("many_private_kib", std::to_string(total.privateKib));
+  say("many_anonymous_kib", std::to_string(total.anonymousKib));
+  if (options.seconds > 0) {
+    std::vector<ProcessSample> before;
+    for (const pid_t pid : doors.pids()) {
+      const std::optional<ProcessSample> sample = sampleProcess(pid);
+      if (!sample) doors.fail("a door's /proc entries could not be read");
+      before.push_back(*sample);
+    }
+    const std::int64_t from = monotonicNanos();
+    doors.drain(static_cast<int>(options.seconds * 1000));
+    const double elapsed = static_cast<double>(monotonicNanos() - from) / 1e9;
+    std::int64_t cpuNanos = 0;
+    std::int64_t wakeups = 0;
+    const std::vector<pid_t> pids = doors.pids();
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+      const std::optional<ProcessSample> after = sampleProcess(pids[i]);
+      if (!after) doors.fail("a door's /proc entries could not be read");
+      cpuNanos += after->cpuNanos - before[i].cpuNanos;
+      wakeups += after->contextSwitches - before[i].contextSwitches;
+    }
+    say("many_idle_seconds", fixed(elapsed, 3));
+    say("many_idle_cpu_percent", fixed(100.0 * static_cast<double>(cpuNanos) / (elapsed * 1e9), 5));
+    say("many_idle_wakeups_per_second", fixed(static_cast<double>(wakeups) / elapsed, 3));
+  }
+  const int left = doors.endAll();
+  say("many_left", std::to_string(left));
+  say("exit", left == options.doors ? "0" : "killed: " + std::to_string(options.doors - left));
+  return 0;
+}
+
 }  // namespace
 }  // namespace probe
 
@@ -744,7 +965,7 @@ int main(int argc, char** argv) {
   }
   const Options options = parse(argc, argv);
   if (!options.log.empty()) {
-    report = std::fopen(options.log.c_str(), "w");
+    report = std::fopen(options.log.c_str(), "we");  // no door inherits it
     if (report == nullptr) report = stderr;
   }
   armProbeDeadline(kProbeDeadlineSeconds);
@@ -758,5 +979,6 @@ int main(int argc, char** argv) {
   if (options.mode == "flood") return runFlood(options);
   if (options.mode == "dropped") return runDropped(options);
   if (options.mode == "listen") return runListen(options);
+  if (options.mode == "many") return runMany(options);
   fail("unknown mode " + options.mode);
 }

@@ -68,6 +68,9 @@ class DoorOnLine {
   const std::string& bytes() const { return bytes_; }
   std::size_t mark() const { return mark_; }
   void setMark(std::size_t mark) { mark_ = mark; }
+  // The probe's end that the door's bytes arrive on, for a poll over many
+  // doors; -1 once the caller's side is closed.
+  int receivingEnd() const { return fromDoor_; }
   // The monotonic time at which the latest bytes were read.
   std::int64_t lastReadAtNanos() const { return lastReadAt_; }
 

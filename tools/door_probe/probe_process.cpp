@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "probe_clock.h"
@@ -16,7 +17,11 @@
 namespace probe {
 namespace {
 
-volatile pid_t watchedChild = 0;
+// The children that the probe's alarm ends with it: one door, or all of a
+// many-door run. A plain array, as the alarm's handler reads it.
+constexpr std::size_t kMaxWatched = 4096;
+volatile pid_t watchedChildren[kMaxWatched] = {};
+volatile std::size_t watchedCount = 0;
 
 std::optional<std::int64_t> statusField(pid_t pid, const std::string& key) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -27,7 +32,9 @@ std::optional<std::int64_t> statusField(pid_t pid, const std::string& key) {
 }
 
 void onDeadline(int) {
-  if (watchedChild > 0) ::kill(watchedChild, SIGKILL);
+  for (std::size_t i = 0; i < watchedCount; ++i) {
+    if (watchedChildren[i] > 0) ::kill(watchedChildren[i], SIGKILL);
+  }
   static constexpr char kMessage[] = "error=the probe ran out of time\n";
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   ::_exit(3);
@@ -47,6 +54,28 @@ std::optional<ProcessSample> sampleProcess(pid_t pid) {
 }
 
 std::optional<std::int64_t> peakResidentKib(pid_t pid) { return statusField(pid, "VmHWM:"); }
+
+std::optional<SharedMemory> sharedMemory(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  SharedMemory memory;
+  bool read = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    std::int64_t kib = 0;
+    if (!(fields >> key >> kib)) continue;
+    if (key == "Pss:") {
+      memory.pssKib = kib;
+      read = true;
+    } else if (key == "Private_Clean:" || key == "Private_Dirty:") {
+      memory.privateKib += kib;
+    } else if (key == "Anonymous:") {
+      memory.anonymousKib = kib;
+    }
+  }
+  if (!read) return std::nullopt;
+  return memory;
+}
 
 std::optional<Exited> awaitExit(pid_t child, int limitMillis) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
@@ -78,7 +107,17 @@ std::optional<Exited> awaitExit(pid_t child, int limitMillis) {
   return exited;
 }
 
-void watchChild(pid_t child) { watchedChild = child; }
+void watchChild(pid_t child) {
+  watchedChildren[0] = child;
+  watchedCount = 1;
+}
+
+void watchAnotherChild(pid_t child) {
+  if (watchedCount < kMaxWatched) {
+    watchedChildren[watchedCount] = child;
+    watchedCount = watchedCount + 1;
+  }
+}
 
 void armProbeDeadline(unsigned seconds) {
   ::signal(SIGALRM, onDeadline);

@@ -22,6 +22,17 @@ std::optional<ProcessSample> sampleProcess(pid_t pid);
 // VmHWM in KiB, the peak resident set so far.
 std::optional<std::int64_t> peakResidentKib(pid_t pid);
 
+// What a process's mappings cost, from /proc/PID/smaps_rollup, in KiB: its
+// proportional share of every page it maps (a page that n processes map
+// counts 1/n to each), the pages that it alone maps, and its anonymous ones.
+struct SharedMemory {
+  std::int64_t pssKib = 0;
+  std::int64_t privateKib = 0;
+  std::int64_t anonymousKib = 0;
+};
+
+std::optional<SharedMemory> sharedMemory(pid_t pid);
+
 struct Exited {
   int status = 0;
   std::int64_t atNanos = 0;    // monotonic time at which the exit was seen
@@ -32,8 +43,10 @@ struct Exited {
 // nullopt when it had to be killed.
 std::optional<Exited> awaitExit(pid_t child, int limitMillis);
 
-// The probe's own child, killed if the probe itself is stopped by its alarm.
+// The probe's own child, killed if the probe itself is stopped by its alarm;
+// watchAnotherChild adds one more to be killed with it.
 void watchChild(pid_t child);
+void watchAnotherChild(pid_t child);
 // Ends the probe, and the door with it, after this many seconds whatever happens.
 void armProbeDeadline(unsigned seconds);
 
