@@ -62,8 +62,10 @@ void emitText(std::string_view line, bool codesLive = true) {
   }
 
   protectStatusRow();
-  sys::machine().console.consoleWrite(toLocal);
+  // The caller first: the sysop's screen is drawn only when the door next
+  // waits, and the caller's echo need not wait for its model.
   sys::machine().line.sendString(toCaller);
+  sys::machine().console.consoleWrite(toLocal);
   carrierCheck();
   callState.output.pendingCursorSeq.clear();
   callState.output.pendingColorSeq.clear();

@@ -17,15 +17,15 @@ namespace {
 
 enum Symbol : std::size_t {
   k_beep, k_curs_set, k_delscreen, k_endwin, k_has_colors, k_init_pair, k_intrflush, k_move,
-  k_newterm, k_noecho, k_nonl, k_raw, k_refresh, k_setcchar, k_start_color, k_wadd_wch, k_wmove,
-  k_waddnstr, k_wattrset, k_wclrtoeol,
+  k_newterm, k_noecho, k_nonl, k_raw, k_refresh, k_setcchar, k_start_color, k_typeahead,
+  k_wadd_wch, k_wmove, k_waddnstr, k_wattrset, k_wclrtoeol,
   k_stdscr, k_COLORS, k_COLOR_PAIRS, k_LINES, k_COLS, kSymbols
 };
 
 constexpr std::array<const char*, kSymbols> kNames = {
     "beep", "curs_set", "delscreen", "endwin", "has_colors", "init_pair", "intrflush", "move",
-    "newterm", "noecho", "nonl", "raw", "refresh", "setcchar", "start_color", "wadd_wch", "wmove",
-    "waddnstr", "wattrset", "wclrtoeol",
+    "newterm", "noecho", "nonl", "raw", "refresh", "setcchar", "start_color", "typeahead",
+    "wadd_wch", "wmove", "waddnstr", "wattrset", "wclrtoeol",
     "stdscr", "COLORS", "COLOR_PAIRS", "LINES", "COLS"};
 
 OnDemandLibrary& library() {
@@ -94,6 +94,7 @@ int setcchar(cchar_t* cell, const wchar_t* text, const attr_t attributes, NCURSE
   return QUIRDEL_CURSES(setcchar, cell, text, attributes, pair, options);
 }
 int start_color(void) { return QUIRDEL_CURSES(start_color); }
+int typeahead(int descriptor) { return QUIRDEL_CURSES(typeahead, descriptor); }
 int wadd_wch(WINDOW* window, const cchar_t* cell) { return QUIRDEL_CURSES(wadd_wch, window, cell); }
 int wmove(WINDOW* window, int row, int column) {
   return QUIRDEL_CURSES(wmove, window, row, column);

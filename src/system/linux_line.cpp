@@ -26,6 +26,10 @@ constexpr int kReadsPerPump = 16;
 // and a caller who streams without pause cannot hold the door in the purge.
 constexpr int kPurgeBuffers = 16;
 
+// How long a read that found the line empty stands for a look at the
+// line's hang-up flags.
+constexpr auto kEmptyReadStandsFor = std::chrono::milliseconds(1);
+
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 
 int millisUntil(SteadyClock::time_point deadline) {
@@ -101,10 +105,16 @@ void StreamLine::pump() {
     const long count = readSome(chunk, room);
     if (count > 0) {
       received(chunk, static_cast<std::size_t>(count));
+      // Less than there was room for is all the descriptor held: another
+      // read would only come back empty.
+      if (static_cast<std::size_t>(count) < room) return;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      foundEmptyAt_ = SteadyClock::now();
+      return;
+    }
     // End of file, EIO from a tty whose other side hung up, a reset connection.
     inputEnded_ = true;
     hungUp_ = true;
@@ -115,6 +125,11 @@ void StreamLine::pump() {
 bool StreamLine::gone() {
   if (inputFd_ < 0 || outputFd_ < 0 || hungUp_) return true;
   if (signals::hangUpReceived()) return true;
+  // On one descriptor both ways, a read that has just found it empty shows
+  // that the caller was there: a hang-up, a closed or reset connection makes
+  // the read return 0 or fail instead. A check right after it (the echo's
+  // carrier checks, the send that follows them) needs no poll of its own.
+  if (inputFd_ == outputFd_ && foundEmptyJustNow()) return modemCarrierDown();
   pollfd probes[2] = {{inputFd_, POLLRDHUP, 0}, {outputFd_, 0, 0}};
   const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
   if (::poll(probes, count, 0) > 0) {
@@ -125,11 +140,13 @@ bool StreamLine::gone() {
   return hungUp_ || modemCarrierDown();
 }
 
-// The door asks after every line it shows. One poll of both descriptors
-// answers for the common case, with nothing to read and no hang-up flag:
-// pump() would then read nothing and gone() would see nothing, so only the
-// checks that need no descriptor are left. Anything else takes the full path.
+// The door asks after every line it shows. A read that has just found the
+// line empty (the look for a key that came before) would find the same, and
+// so would pump() after one poll of both descriptors that finds nothing to
+// read and no hang-up flag: then only the checks that need no descriptor are
+// left. Anything else takes the full path.
 bool StreamLine::carrierLost() {
+  if (inputFd_ == outputFd_ && foundEmptyJustNow()) return gone();
   if (inputFd_ >= 0 && outputFd_ >= 0 && !hungUp_ && !inputEnded_ &&
       bytesHeld() < kReceiveBufferBytes) {
     pollfd probes[2] = {{inputFd_, POLLIN | POLLRDHUP, 0}, {outputFd_, 0, 0}};
@@ -138,6 +155,10 @@ bool StreamLine::carrierLost() {
   }
   pump();
   return gone();
+}
+
+bool StreamLine::foundEmptyJustNow() const {
+  return SteadyClock::now() - foundEmptyAt_ < kEmptyReadStandsFor;
 }
 
 bool StreamLine::byteWaiting() {

@@ -94,6 +94,8 @@ class StreamLine {
   // The caller is gone, judged without reading: hang-up flags, the
   // descriptors' poll state, SIGHUP from the BBS and the modem's CD line.
   bool gone();
+  // A read found the descriptor empty a moment ago.
+  bool foundEmptyJustNow() const;
 
   int inputFd_;
   int outputFd_;
@@ -101,6 +103,8 @@ class StreamLine {
   bool carrierWatch_ = false;
   bool hungUp_ = false;
   bool inputEnded_ = false;
+  // When a read last found the descriptor empty (EAGAIN).
+  std::chrono::steady_clock::time_point foundEmptyAt_{};
   std::string received_;
   std::size_t nextByte_ = 0;
 };

@@ -105,6 +105,7 @@ class CallerLineKit final : public SerialKit {
   LineChoice chooseLine(const LineChoice& choice) override {
     const LineChoice chosen = sends_.chooseLine(choice);
     console_.lineChosen(chosen.kind == LineKind::kStdio);
+    onSocket_ = chosen.kind == LineKind::kSocket;
     return chosen;
   }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
@@ -128,11 +129,15 @@ class CallerLineKit final : public SerialKit {
   bool bytesBuffered() const { return line_.bytesBuffered(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
+  // What the door sends on a socket has left by the time send(2) returns;
+  // on a tty (a pty above all) the kernel passes it on a moment later.
+  bool sendsAtOnce() const { return onSocket_; }
 
  private:
   TerminalConsole& console_;
   LinuxLine line_;
   CoalescedLine sends_{line_};
+  bool onSocket_ = false;
 };
 
 // The sysop's keys: the terminal's, then those of a watcher of the door.
@@ -266,7 +271,9 @@ class LinuxProcess final : public Process, public Speaker {
     pollfd waits[4 + WatchServer::kMostWaits]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
+    const nfds_t keyboard = count;
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
+    const bool keyboardPolled = count > keyboard;
     if (line_.inputDescriptor() >= 0) {
       waits[count++] = {line_.inputDescriptor(), line_.inputEvents(), 0};
     }
@@ -274,22 +281,34 @@ class LinuxProcess final : public Process, public Speaker {
     // poll(2) does not wake when a modem's carrier-detect line drops: a door
     // on a line with modem lines looks at it every second, as it always did.
     if (line_.hasModem()) wholeSeconds = 1;
+    const nfds_t ownWaits = count;
     count = watch_.addWaits(waits, count);
+    // What a poll found, handed on: the wake-up pipe is read only when a
+    // signal wrote to it, and the keyboard that did not wake the poll is
+    // not polled again by the look for a key that follows.
+    const auto woken = [&] {
+      if (waits[0].fd == signals::wakeDescriptor() && waits[0].revents != 0) signals::drain();
+      if (keyboardPolled && waits[keyboard].revents == 0) console_.keyboardFoundIdle();
+      watch_.serviceWaits(waits, count);
+    };
     // Right after the door has sent something, the sysop's screen (when there
     // is one to draw) waits a moment: drawing it at once on a terminal of its
     // own held back what had just been sent on a pty line, and the caller's
     // echo with it. A key that comes meanwhile is taken first, and the screen
-    // drawn at the next look.
-    if (!waiting && console_.drawing() && ::poll(waits, count, 1) > 0) {
-      signals::drain();
-      watch_.serviceWaits(waits, count);
+    // drawn at the next look. A socket's send has gone already: the screen is
+    // drawn at once, without a sleep of its own.
+    if (!waiting && console_.drawing() && !line_.sendsAtOnce() && ::poll(waits, count, 1) > 0) {
+      woken();
       return;
     }
     console_.present();
     watch_.publish();
+    // A first look after other work does not wait. It polls only for the
+    // watchers, who are served at once; what came on the door's own
+    // descriptors meanwhile the next look finds, and that poll returns at once.
+    if (!waiting && count == ownWaits) return;
     ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0);
-    signals::drain();
-    watch_.serviceWaits(waits, count);
+    woken();
   }
 
   // Until the clock's time of day has gone on by wholeSeconds whole seconds

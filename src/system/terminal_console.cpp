@@ -57,6 +57,10 @@ void TerminalConsole::startDrawing() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // An update that stopped for the sysop's typeahead would leave cells
+  // undrawn until the next refresh, and a screen that has not changed gets
+  // none; every update is finished, and no poll of the keyboard is spent on it.
+  typeahead(-1);
   if (has_colors()) {
     start_color();
     manyColours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -123,36 +127,63 @@ void TerminalConsole::present() {
     endwin();
     refresh();
     drawnRevision_ = ~std::uint64_t{0};
+    frameDrawn_ = false;
   }
   if (screen().revision() == drawnRevision_) return;
-  drawAll();
+  draw();
   drawnRevision_ = screen().revision();
 }
 
-void TerminalConsole::drawAll() {
+// Only the cells that differ from the frame drawn last are handed to ncurses,
+// and the terminal is not refreshed at all when nothing it shows has changed:
+// ncurses would find that out itself, but only after every cell had been
+// handed over and compared again.
+void TerminalConsole::draw() {
   const TerminalFrame frame =
       frameOf(screen(), {.utf8 = utf8_, .colours = has_colors() != 0, .manyColours = manyColours_});
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
-      const DrawnCell& cell = frame.at(row, col);
-      attr_t attributes = A_NORMAL;
-      if (cell.blink) attributes |= A_BLINK;
-      if (cell.bold) attributes |= A_BOLD;
-      const wchar_t glyph[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
-      cchar_t shown{};
-      setcchar(&shown, glyph, attributes, cell.colourPair, nullptr);
-      mvadd_wch(row - 1, col - 1, &shown);
+  bool changed = !frameDrawn_;
+  if (!frameDrawn_) {
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+      drawCells(frame, row, 1, TextScreen::kMaxColumns);
     }
+  } else {
+    for (const ChangedCells& run : changedCells(drawnFrame_, frame)) {
+      drawCells(frame, run.row, run.firstCol, run.lastCol);
+      changed = true;
+    }
+    changed = changed || frame.cursor != drawnFrame_.cursor ||
+              frame.cursorVisible != drawnFrame_.cursorVisible;
   }
-  move(frame.cursor.row - 1, frame.cursor.col - 1);
-  curs_set(frame.cursorVisible ? 1 : 0);
-  refresh();
+  if (changed) {
+    move(frame.cursor.row - 1, frame.cursor.col - 1);
+    curs_set(frame.cursorVisible ? 1 : 0);
+    refresh();
+  }
+  drawnFrame_ = frame;
+  frameDrawn_ = true;
+}
+
+void TerminalConsole::drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol) {
+  for (int col = firstCol; col <= lastCol; ++col) {
+    const DrawnCell& cell = frame.at(row, col);
+    attr_t attributes = A_NORMAL;
+    if (cell.blink) attributes |= A_BLINK;
+    if (cell.bold) attributes |= A_BOLD;
+    const wchar_t glyph[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
+    cchar_t shown{};
+    setcchar(&shown, glyph, attributes, cell.colourPair, nullptr);
+    mvadd_wch(row - 1, col - 1, &shown);
+  }
 }
 
 // The terminal's open file description is the sysop's shell's too, so it
 // stays blocking: each read comes only after poll(2) has said it will not wait.
 void TerminalConsole::readWaitingBytes() {
   if (!drawing_ || terminalGone_) return;
+  if (keyboardIdle_) {
+    keyboardIdle_ = false;
+    return;
+  }
   char buffer[256];
   for (;;) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};

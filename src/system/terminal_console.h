@@ -14,6 +14,7 @@
 #include "system/local_console.h"
 #include "system/machine.h"
 #include "system/signals.h"
+#include "system/terminal_frame.h"
 
 namespace sys {
 
@@ -50,6 +51,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   int keyboardDescriptor() const { return drawing_ && !terminalGone_ ? 0 : -1; }
   // When a partly received escape sequence must be released as a lone ESC.
   std::optional<std::int64_t> keyDeadlineMicros() const { return decoder_.deadline(); }
+  // A poll that has just returned found nothing to read on the keyboard: the
+  // next look for a key takes that answer instead of polling again.
+  void keyboardFoundIdle() { keyboardIdle_ = true; }
   // Keys already read and decoded, which polling the keyboard does not show.
   bool keyReady() const { return decoder_.keyReady(); }
 
@@ -58,7 +62,8 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
 
  private:
   void startDrawing();
-  void drawAll();
+  void draw();
+  void drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol);
   void readWaitingBytes();
   void leaveScreenText(const TextScreen& shown) const;
 
@@ -69,10 +74,15 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   bool utf8_ = false;
   bool manyColours_ = false;
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
+  // What the terminal shows, as last handed to ncurses; not yet drawn at
+  // first and after a resize, when every cell is drawn.
+  TerminalFrame drawnFrame_;
+  bool frameDrawn_ = false;
   KeyDecoder decoder_;
   bool hotKeySent_ = false;
   std::optional<TextScreen> screenAtExit_;
   bool terminalGone_ = false;
+  bool keyboardIdle_ = false;
   // The sysop's settings, given back on a fatal signal; ncurses gives them
   // back otherwise.
   signals::KeptTerminal sysopTerminal_;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "system/text_screen.h"
 
@@ -45,6 +46,21 @@ std::int16_t colourPairOf(int pcForeground, int pcBackground, bool manyColours);
 // The whole terminal screen for the model. In 40-column mode the right half
 // is blank.
 TerminalFrame frameOf(const TextScreen& model, const TerminalAbilities& abilities);
+
+// A run of cells on one row that differ between two frames; columns count
+// from 1 and `lastCol` is included.
+struct ChangedCells {
+  int row = 0;
+  int firstCol = 0;
+  int lastCol = 0;
+  bool operator==(const ChangedCells&) const = default;
+};
+
+// Where `next` differs from `shown`, row by row, each run from its first
+// changed cell to its last. Unchanged cells between two changed ones split
+// the run only when there are more than a few of them: a short gap costs
+// less to draw again than a cursor movement. The cursor is not compared.
+std::vector<ChangedCells> changedCells(const TerminalFrame& shown, const TerminalFrame& next);
 
 // The model's rows down to the last that holds anything, each without its
 // trailing blanks and ended by a line feed.

@@ -1,13 +1,15 @@
 // What the sysop's terminal is given to draw for the screen model: glyphs on
 // Unicode and on plain terminals, colour pairs, bold and blink with sixteen
 // colours or eight, the blank right half of a 40-column screen, the cursor,
-// and the text left behind when the door leaves full-screen mode.
+// what changed between two frames, and the text left behind when the door
+// leaves full-screen mode.
 #include "system/terminal_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace sys {
 namespace {
@@ -108,6 +110,57 @@ TEST(TerminalFrame, TheCursorIsWhereTheModelHasIt) {
     EXPECT_EQ(frame.cursor, (CursorPosition{17, 63}));
     EXPECT_EQ(frame.cursorVisible, visible);
   }
+}
+
+TEST(TerminalFrame, ChangedCellsAreRunsOfTheCellsThatDiffer) {
+  struct Change {
+    int row;
+    int col;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+    std::vector<ChangedCells> expected;
+  };
+  const Case kCases[] = {
+      {"nothing", {}, {}},
+      {"one cell", {{12, 40}}, {{12, 40, 40}}},
+      {"the corners", {{1, 1}, {25, 80}}, {{1, 1, 1}, {25, 80, 80}}},
+      {"a short gap is drawn over", {{3, 10}, {3, 15}}, {{3, 10, 15}}},
+      {"a longer gap is moved over", {{3, 10}, {3, 16}}, {{3, 10, 10}, {3, 16, 16}}},
+      {"rows apart", {{4, 2}, {5, 3}, {5, 4}}, {{4, 2, 2}, {5, 3, 4}}},
+      {"a whole row", {{7, 1}, {7, 30}, {7, 34}, {7, 38}, {7, 80}},
+       {{7, 1, 1}, {7, 30, 38}, {7, 80, 80}}},
+  };
+  for (const Case& k : kCases) {
+    TextScreen model;
+    model.writeCells(9, 1, "The cells around the changes stay as they were.", 0x1E);
+    const TerminalFrame shown = frameOf(model, kUnicodeManyColours);
+    for (const Change& change : k.changes) model.putCell(change.row, change.col, '*', 0x1E);
+    model.setCursor(20, 20);
+    const TerminalFrame next = frameOf(model, kUnicodeManyColours);
+    EXPECT_EQ(changedCells(shown, next), k.expected) << k.name;
+  }
+}
+
+TEST(TerminalFrame, DrawingTheChangedCellsOverTheShownFrameGivesTheNext) {
+  TextScreen model;
+  model.writeCells(2, 1, "Replace which letter: A", 0x0E);
+  model.writeCells(25, 1, std::string(80, ' '), 0x70);
+  TerminalFrame shown = frameOf(model, kPlainEightColours);
+  model.writeCells(2, 23, "B", 0x0E);      // a glyph
+  model.writeCells(25, 60, "  ", 0x74);    // colours alone
+  model.writeCells(25, 70, " ", 0xF0);     // blink alone
+  model.writeCells(2, 5, "l", 0x0F);       // bold alone
+  const TerminalFrame next = frameOf(model, kPlainEightColours);
+  const std::vector<ChangedCells> changes = changedCells(shown, next);
+  EXPECT_EQ(changes.size(), 4U);
+  for (const ChangedCells& run : changes) {
+    for (int col = run.firstCol; col <= run.lastCol; ++col) {
+      shown.cells[run.row - 1][col - 1] = next.at(run.row, col);
+    }
+  }
+  EXPECT_EQ(shown.cells, next.cells);
 }
 
 TEST(TerminalFrame, TextLeftAtExitEndsAtTheLastRowWithAnything) {

@@ -294,6 +294,9 @@ int runEcho(const Options& options) {
     }
   }
   awaitQuiet(door);
+  // The door's CPU over all the keys, its sysop screen drawn included: the
+  // gaps between keys add only its sleeps.
+  const std::optional<ProcessSample> before = sampleProcess(door.pid());
   std::vector<double> millis;
   for (int k = 0; k < options.keys; ++k) {
     const bool letter = k % 2 == 0;
@@ -319,11 +322,15 @@ int runEcho(const Options& options) {
     }
     millis.push_back(nanosToMillis(firstByteAt - sentAt));
   }
+  const std::optional<ProcessSample> after = sampleProcess(door.pid());
+  if (!before || !after) fail("the door's /proc entries could not be read", door.pid());
   const double worst = *std::max_element(millis.begin(), millis.end());
   say("echo_keys", std::to_string(millis.size()));
   say("echo_median_ms", fixed(percentile(millis, 0.5), 4));
   say("echo_p99_ms", fixed(percentile(millis, 0.99), 4));
   say("echo_max_ms", fixed(worst, 4));
+  say("echo_cpu_per_key_us",
+      fixed(static_cast<double>(after->cpuNanos - before->cpuNanos) / 1e3 / options.keys, 2));
   hangUpAndReap(door);
   return 0;
 }
