@@ -23,6 +23,16 @@ namespace {
 
 [[noreturn]] void raiseErrno() { raiseFailure(static_cast<std::int16_t>(errorNumberForErrno(errno))); }
 
+// One read(2), or pread(2) at `offset` when it is 0 or more, tried again when
+// a signal interrupts it; 0 at the end of the file.
+std::size_t readSome(int fd, char* into, std::size_t count, off_t offset) {
+  for (;;) {
+    const ssize_t got = offset < 0 ? ::read(fd, into, count) : ::pread(fd, into, count, offset);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) raiseErrno();
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -168,13 +178,9 @@ std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
   std::size_t filled = 0;
   while (filled < maxBytes) {
     if (filled == bytes.size()) bytes.resize(std::min(filled + kGrowthBytes, maxBytes));
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      raiseErrno();
-    }
+    const std::size_t got = readSome(file.get(), bytes.data() + filled, bytes.size() - filled, -1);
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
   }
   bytes.resize(filled);
   return bytes;
@@ -190,14 +196,10 @@ std::string FileForReading::read(std::size_t offset, std::size_t count) const {
   std::string bytes(offset < size_ ? std::min(count, size_ - offset) : 0, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    const ssize_t got = ::pread(file_.get(), bytes.data() + filled, bytes.size() - filled,
-                                static_cast<off_t>(offset + filled));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      raiseErrno();
-    }
+    const std::size_t got = readSome(file_.get(), bytes.data() + filled, bytes.size() - filled,
+                                     static_cast<off_t>(offset + filled));
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
   }
   bytes.resize(filled);
   return bytes;
