@@ -1,7 +1,5 @@
 #include "brondex/random.h"
 
-#include <cmath>
-
 #include "brondex/call_state.h"
 
 namespace brondex {
@@ -10,6 +8,7 @@ namespace brondex {
 void seedRandom(std::uint64_t seed) { callState.random.seed(seed); }
 
 // The top 53 bits as a fraction: never 1.0, unlike some library distributions.
-double randomUnit() { return std::ldexp(static_cast<double>(callState.random() >> 11), -53); }
+// A 53-bit whole number times 2^-53 is exact.
+double randomUnit() { return static_cast<double>(callState.random() >> 11) * 0x1p-53; }
 
 }  // namespace brondex

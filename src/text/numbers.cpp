@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -35,6 +36,15 @@ std::string shortestForm(double value) {
                                           std::chars_format::fixed)
                           : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+// floor(3) of a finite value, exactly, without the maths library, which the
+// door does not map for it.
+double wholeBelow(double value) {
+  // From 2^52 up every double is a whole number.
+  if (!(std::fabs(value) < 0x1p52)) return value;
+  const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
+  return truncated > value ? truncated - 1.0 : truncated;
 }
 
 }  // namespace
@@ -75,12 +85,14 @@ double numericValue(std::string_view bytes) {
 
 double roundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
-  const double below = std::floor(value);
+  const double below = wholeBelow(value);
   // The difference is exact except for values just below zero, where it may
   // round up towards 1 but never onto 0.5, so the comparison still holds.
   const double rest = value - below;
   double rounded = below;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
+  // Halving and flooring a whole number are exact, so this tells an odd one.
+  const bool odd = wholeBelow(below / 2.0) * 2.0 != below;
+  if (rest > 0.5 || (rest == 0.5 && odd)) rounded = below + 1.0;
   return rounded == 0 ? 0.0 : rounded;
 }
 

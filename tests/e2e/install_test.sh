@@ -261,6 +261,14 @@ run_package() {
   local door=$work/root/usr/games/quirdel needed library path owner
   needed=$(readelf -d "$door" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || fail "found no libraries that the packaged program links"
+  # Every door maps what it links before its first byte: libc and the loader
+  # alone (the C++ run-time and libm's rounding-mode pair are linked in,
+  # ncurses and libtelnet mapped on demand). A sanitizer build is the tests'.
+  if ! grep -qE '^lib(asan|ubsan|lsan|tsan)\.' <<< "$needed"; then
+    local extra
+    extra=$(grep -vxE 'libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+' <<< "$needed" | tr '\n' ' ')
+    [ -z "$extra" ] || fail "the packaged program links more than libc: $extra"
+  fi
   for library in $needed; do
     # A sanitizer build (made for the tests only) links the sanitizers' run-time.
     case "$library" in libasan.* | libubsan.* | liblsan.* | libtsan.*) continue ;; esac

@@ -85,6 +85,11 @@ constexpr RoundCase kRoundCases[] = {
     {0.49999999999999994, 0},            // adding 0.5 first would round this up
     {4503599627370497.0, 4503599627370497.0},  // 2^52 + 1: adding 0.5 would round to even
     {32767.5, 32768},
+    {-1.5, -2},
+    {-4.5, -4},
+    {1e300, 1e300},
+    {4503599627370494.5, 4503599627370494},    // just below 2^52, where every double is whole
+    {-4503599627370495.5, -4503599627370496},
     {-32768.5, -32768},
 };
 
