@@ -151,7 +151,12 @@ bool StreamLine::carrierLost() {
       bytesHeld() < kReceiveBufferBytes) {
     pollfd probes[2] = {{inputFd_, POLLIN | POLLRDHUP, 0}, {outputFd_, 0, 0}};
     const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
-    if (::poll(probes, count, 0) == 0) return signals::hangUpReceived() || modemCarrierDown();
+    if (::poll(probes, count, 0) == 0) {
+      // Nothing to read and no hang-up: what an empty read would have shown,
+      // so the send that follows needs no look of its own.
+      foundEmptyAt_ = SteadyClock::now();
+      return signals::hangUpReceived() || modemCarrierDown();
+    }
   }
   pump();
   return gone();

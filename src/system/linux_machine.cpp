@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,10 @@ namespace sys {
 namespace {
 
 constexpr std::int16_t kReportedDosMajor = 7;
+// The sysop's screen is drawn at most this often: 20 times a second.
+constexpr std::int64_t kFrameMicros = 50'000;
+// and no sooner than this after the door last sent something.
+constexpr std::int64_t kSettleMicros = 1'000;
 constexpr std::int16_t kReportedDosMinor = 10;
 
 // The local time or date as text, converted once a second: the pager asks
@@ -105,7 +110,6 @@ class CallerLineKit final : public SerialKit {
   LineChoice chooseLine(const LineChoice& choice) override {
     const LineChoice chosen = sends_.chooseLine(choice);
     console_.lineChosen(chosen.kind == LineKind::kStdio);
-    onSocket_ = chosen.kind == LineKind::kSocket;
     return chosen;
   }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
@@ -129,15 +133,11 @@ class CallerLineKit final : public SerialKit {
   bool bytesBuffered() const { return line_.bytesBuffered(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
-  // What the door sends on a socket has left by the time send(2) returns;
-  // on a tty (a pty above all) the kernel passes it on a moment later.
-  bool sendsAtOnce() const { return onSocket_; }
 
  private:
   TerminalConsole& console_;
   LinuxLine line_;
   CoalescedLine sends_{line_};
-  bool onSocket_ = false;
 };
 
 // The sysop's keys: the terminal's, then those of a watcher of the door.
@@ -291,18 +291,36 @@ class LinuxProcess final : public Process, public Speaker {
       if (keyboardPolled && waits[keyboard].revents == 0) console_.keyboardFoundIdle();
       watch_.serviceWaits(waits, count);
     };
-    // Right after the door has sent something, the sysop's screen (when there
-    // is one to draw) waits a moment: drawing it at once on a terminal of its
-    // own held back what had just been sent on a pty line, and the caller's
-    // echo with it. A key that comes meanwhile is taken first, and the screen
-    // drawn at the next look. A socket's send has gone already: the screen is
-    // drawn at once, without a sleep of its own.
-    if (!waiting && console_.drawing() && !line_.sendsAtOnce() && ::poll(waits, count, 1) > 0) {
-      woken();
-      return;
+    if (!waiting) activeAtMicros_ = monotonicMicros();
+    // The sysop's screen (the terminal's, the watchers') follows the door's
+    // a moment after the door last sent or showed something, and at most
+    // once a frame. Drawn at once, on a terminal of its own, it held back
+    // what had just been sent on a pty line, and the caller's echo with it;
+    // and a caller who types or sends fast gets the sysop's screen drawn
+    // once for many keys instead of once for each. A key, a line event or a
+    // watcher that comes meanwhile is taken first.
+    if (console_.behind() || watch_.behind()) {
+      const std::int64_t drawAt =
+          std::max(drawnAtMicros_ + kFrameMicros, activeAtMicros_ + kSettleMicros);
+      const std::int64_t now = monotonicMicros();
+      const bool paused = now < drawAt;
+      if (paused) {
+        int millis = static_cast<int>((drawAt - now + 999) / 1000);
+        if (waiting) millis = std::min(millis, timeoutMillis(wakeByMicros, wholeSeconds));
+        const bool woke = ::poll(waits, count, millis) > 0;
+        woken();
+        if (woke) return;
+      }
+      console_.present();
+      watch_.publish();
+      drawnAtMicros_ = monotonicMicros();
+      // The pause polled every descriptor, the watchers' too: a first look
+      // has looked.
+      if (paused && !waiting) return;
+    } else {
+      console_.present();
+      watch_.publish();
     }
-    console_.present();
-    watch_.publish();
     // A first look after other work does not wait. It polls only for the
     // watchers, who are served at once; what came on the door's own
     // descriptors meanwhile the next look finds, and that poll returns at once.
@@ -336,6 +354,10 @@ class LinuxProcess final : public Process, public Speaker {
   std::int16_t exitCode_ = 0;
   bool noWaiting_;
   std::uint64_t activityAtLastSlice_ = ~std::uint64_t{0};
+  // On the monotonic clock: when the door was last seen to have sent or shown
+  // something, and when the sysop's screen was last drawn.
+  std::int64_t activeAtMicros_ = 0;
+  std::int64_t drawnAtMicros_ = -kFrameMicros;
   std::string heldForStandardError_;
 };
 

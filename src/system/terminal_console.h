@@ -25,6 +25,8 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   ~TerminalConsole() override;
 
   bool drawing() const { return drawing_; }
+  // The terminal shows an older screen than the model holds.
+  bool behind() const { return drawing_ && screen().revision() != drawnRevision_; }
   // Draws now, or may start to: the terminal is the sysop's until restore().
   bool holdsTerminal() const { return drawing_ || canDraw_; }
   // Brings the sysop's terminal up to date with the model.

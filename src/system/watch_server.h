@@ -50,6 +50,10 @@ class WatchServer {
   void serviceWaits(const pollfd* waits, nfds_t count);
   // Sends the screen to every watcher that has not got it as it is now.
   void publish();
+  // A watcher has an older screen than the door shows.
+  bool behind() const {
+    return !watchers_.empty() && (noteChanged_ || screen_.revision() != latestRevision_);
+  }
 
   bool keyReady() const { return !keys_.empty(); }
   // "" when no watcher's key waits.
