@@ -285,46 +285,57 @@ class LinuxProcess final : public Process, public Speaker {
     count = watch_.addWaits(waits, count);
     // What a poll found, handed on: the wake-up pipe is read only when a
     // signal wrote to it, and the keyboard that did not wake the poll is
-    // not polled again by the look for a key that follows.
+    // not polled again by the look for a key right after it.
     const auto woken = [&] {
       if (waits[0].fd == signals::wakeDescriptor() && waits[0].revents != 0) signals::drain();
-      if (keyboardPolled && waits[keyboard].revents == 0) console_.keyboardFoundIdle();
+      if (keyboardPolled) console_.keyboardPolled(waits[keyboard].revents == 0);
+      polledAtMicros_ = monotonicMicros();
       watch_.serviceWaits(waits, count);
     };
-    if (!waiting) activeAtMicros_ = monotonicMicros();
-    // The sysop's screen (the terminal's, the watchers') follows the door's
-    // a moment after the door last sent or showed something, and at most
-    // once a frame. Drawn at once, on a terminal of its own, it held back
-    // what had just been sent on a pty line, and the caller's echo with it;
-    // and a caller who types or sends fast gets the sysop's screen drawn
-    // once for many keys instead of once for each. A key, a line event or a
-    // watcher that comes meanwhile is taken first.
+    const std::int64_t now = monotonicMicros();
+    if (!waiting) activeAtMicros_ = now;
+    // The sysop's screen (the terminal's, the watchers') is drawn while the
+    // door waits, a moment after it last sent or showed something, and at
+    // most once a frame; a key, a line event or a watcher that comes first
+    // is taken first. Drawn right after a send, on a terminal of its own,
+    // it held back what had just been sent on a pty line, the caller's echo
+    // with it; and a caller who types or sends fast has the screen drawn
+    // once for many keys instead of once for each. A first look after other
+    // work only draws a screen that has waited for two frames (a caller who
+    // sends without pause keeps the door from waiting), after the moment.
+    bool looked = false;
     if (console_.behind() || watch_.behind()) {
       const std::int64_t drawAt =
           std::max(drawnAtMicros_ + kFrameMicros, activeAtMicros_ + kSettleMicros);
-      const std::int64_t now = monotonicMicros();
-      const bool paused = now < drawAt;
-      if (paused) {
-        int millis = static_cast<int>((drawAt - now + 999) / 1000);
-        if (waiting) millis = std::min(millis, timeoutMillis(wakeByMicros, wholeSeconds));
-        const bool woke = ::poll(waits, count, millis) > 0;
+      int pauseMillis = -1;
+      if (waiting && now < drawAt) {
+        pauseMillis = std::min(static_cast<int>((drawAt - now + 999) / 1000),
+                               timeoutMillis(wakeByMicros, wholeSeconds));
+      } else if (!waiting && now >= drawnAtMicros_ + 2 * kFrameMicros) {
+        pauseMillis = static_cast<int>(kSettleMicros / 1000);
+      }
+      if (pauseMillis >= 0) {
+        looked = true;
+        const bool woke = ::poll(waits, count, pauseMillis) > 0;
         woken();
         if (woke) return;
       }
-      console_.present();
-      watch_.publish();
-      drawnAtMicros_ = monotonicMicros();
-      // The pause polled every descriptor, the watchers' too: a first look
-      // has looked.
-      if (paused && !waiting) return;
+      if (waiting || looked) {
+        console_.present();
+        watch_.publish();
+        drawnAtMicros_ = monotonicMicros();
+      }
     } else {
       console_.present();
       watch_.publish();
     }
+    // The pause has polled every descriptor, the watchers' too.
+    if (looked && !waiting) return;
     // A first look after other work does not wait. It polls only for the
-    // watchers, who are served at once; what came on the door's own
-    // descriptors meanwhile the next look finds, and that poll returns at once.
-    if (!waiting && count == ownWaits) return;
+    // watchers, and only when they have not been looked at for a frame (the
+    // door kept busy by its caller); what came on the door's own descriptors
+    // meanwhile the next look finds, and that poll returns at once.
+    if (!waiting && (count == ownWaits || now - polledAtMicros_ < kFrameMicros)) return;
     ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0);
     woken();
   }
@@ -358,6 +369,7 @@ class LinuxProcess final : public Process, public Speaker {
   // something, and when the sysop's screen was last drawn.
   std::int64_t activeAtMicros_ = 0;
   std::int64_t drawnAtMicros_ = -kFrameMicros;
+  std::int64_t polledAtMicros_ = -kFrameMicros;
   std::string heldForStandardError_;
 };
 

@@ -180,10 +180,7 @@ void TerminalConsole::drawCells(const TerminalFrame& frame, int row, int firstCo
 // stays blocking: each read comes only after poll(2) has said it will not wait.
 void TerminalConsole::readWaitingBytes() {
   if (!drawing_ || terminalGone_) return;
-  if (keyboardIdle_) {
-    keyboardIdle_ = false;
-    return;
-  }
+  if (monotonicMicros() - keyboardIdleAtMicros_ < kIdleAnswerStandsForMicros) return;
   char buffer[256];
   for (;;) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};

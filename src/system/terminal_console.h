@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@
 #include "system/terminal_frame.h"
 
 namespace sys {
+
+// Microseconds of the monotonic clock.
+std::int64_t monotonicMicros();
 
 class TerminalConsole final : public LocalConsole, public LocalKeyboard {
  public:
@@ -53,9 +57,11 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   int keyboardDescriptor() const { return drawing_ && !terminalGone_ ? 0 : -1; }
   // When a partly received escape sequence must be released as a lone ESC.
   std::optional<std::int64_t> keyDeadlineMicros() const { return decoder_.deadline(); }
-  // A poll that has just returned found nothing to read on the keyboard: the
-  // next look for a key takes that answer instead of polling again.
-  void keyboardFoundIdle() { keyboardIdle_ = true; }
+  // What a poll that has just returned found on the keyboard. Nothing to
+  // read stands for a millisecond: a look for a key meanwhile takes that
+  // answer instead of polling again, and a key that comes meanwhile wakes
+  // the next wait at once.
+  void keyboardPolled(bool idle) { keyboardIdleAtMicros_ = idle ? monotonicMicros() : kNeverMicros; }
   // Keys already read and decoded, which polling the keyboard does not show.
   bool keyReady() const { return decoder_.keyReady(); }
 
@@ -84,14 +90,13 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   bool hotKeySent_ = false;
   std::optional<TextScreen> screenAtExit_;
   bool terminalGone_ = false;
-  bool keyboardIdle_ = false;
+  static constexpr std::int64_t kNeverMicros = std::numeric_limits<std::int64_t>::min() / 2;
+  static constexpr std::int64_t kIdleAnswerStandsForMicros = 1000;
+  std::int64_t keyboardIdleAtMicros_ = kNeverMicros;
   // The sysop's settings, given back on a fatal signal; ncurses gives them
   // back otherwise.
   signals::KeptTerminal sysopTerminal_;
   std::uint64_t writes_ = 0;
 };
-
-// Microseconds of the monotonic clock.
-std::int64_t monotonicMicros();
 
 }  // namespace sys
