@@ -126,31 +126,67 @@ namespace {
   raiseFailure(S_ISDIR(mode) ? kErrorPathFileAccess : kErrorPermissionDenied);
 }
 
+// The regular file that fileCanBeOpened opened, kept for the read that
+// follows the check (the door looks for a file, then reads it at once), by
+// the path as the door named it. Any other file operation drops it, so it
+// is never read later than the next one.
+struct CheckedFile {
+  std::string path;
+  Descriptor file;
+};
+
+CheckedFile& checkedFile() {
+  static CheckedFile checked;
+  return checked;
+}
+
+void forgetCheckedFile() {
+  CheckedFile& checked = checkedFile();
+  checked.path.clear();
+  (void)checked.file.close();
+}
+
+// The refusal of what, opened, is no regular file; `info` is its fstat(2).
+void requireRegularOpen(const Descriptor& file, struct stat& info) {
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
+}
+
 // Opens a data file for reading without waiting: O_NONBLOCK makes the open
 // of a FIFO return at once. Something that is no regular file is refused
 // before it is opened (opening a device may act on it) and again after, in
-// case it was put there in between.
-Descriptor openRegularForReading(const std::string& host, const struct stat& found) {
-  struct stat info = found;
+// case it was put there in between. `info` is the open file's status.
+Descriptor openRegularForReading(const std::string& host, const struct stat& found,
+                                 struct stat& info) {
+  info = found;
   if (!S_ISREG(found.st_mode) && ::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     refuseNonRegular(info.st_mode);
   }
   Descriptor file(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.isOpen()) raiseErrno();
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
+  requireRegularOpen(file, info);
   return file;
 }
 
-// The same for a path as the door names it.
-Descriptor openRegularForReading(std::string_view path) {
+// The same for a path as the door names it: the file that the check just
+// before opened, or the file at the path now.
+Descriptor openRegularForReading(std::string_view path, struct stat& info) {
+  CheckedFile& checked = checkedFile();
+  if (checked.file.isOpen() && checked.path == path) {
+    Descriptor file = std::move(checked.file);
+    checked.path.clear();
+    requireRegularOpen(file, info);
+    return file;
+  }
+  forgetCheckedFile();
   struct stat found {};
   const std::string host = hostPathOf(path, found);
-  return openRegularForReading(host, found);
+  return openRegularForReading(host, found, info);
 }
 
 }  // namespace
 
 bool fileCanBeOpened(std::string_view path) {
+  forgetCheckedFile();
   if (path.empty()) return false;
   struct stat info {};
   const std::string host = hostPathOf(path, info);
@@ -159,7 +195,11 @@ bool fileCanBeOpened(std::string_view path) {
   if (S_ISDIR(info.st_mode)) return false;
   if (!S_ISREG(info.st_mode)) return true;
   Descriptor file(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  return file.get() >= 0;
+  if (!file.isOpen()) return false;
+  CheckedFile& checked = checkedFile();
+  checked.path = path;
+  checked.file = std::move(file);
+  return true;
 }
 
 // Reads straight into the string, sized from the file with a byte to spare
@@ -168,12 +208,9 @@ bool fileCanBeOpened(std::string_view path) {
 // grows meanwhile is read on, as far as maxBytes.
 std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
   constexpr std::size_t kGrowthBytes = 8192;
-  const Descriptor file = openRegularForReading(path);
   struct stat info {};
-  std::size_t expected = 0;
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
-    expected = static_cast<std::size_t>(info.st_size);
-  }
+  const Descriptor file = openRegularForReading(path, info);
+  const std::size_t expected = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   std::string bytes(std::min(expected + 1, maxBytes), '\0');
   std::size_t filled = 0;
   while (filled < maxBytes) {
@@ -186,9 +223,9 @@ std::string readWholeFile(std::string_view path, std::size_t maxBytes) {
   return bytes;
 }
 
-FileForReading::FileForReading(std::string_view path) : file_(openRegularForReading(path)) {
+FileForReading::FileForReading(std::string_view path) {
   struct stat info {};
-  if (::fstat(file_.get(), &info) != 0) raiseErrno();
+  file_ = openRegularForReading(path, info);
   size_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
 }
 
@@ -209,6 +246,7 @@ std::string FileForReading::read(std::size_t offset, std::size_t count) const {
 // door append to any file its user may write, so none is followed. Nothing
 // waits: a FIFO without a reader fails the open, a full one the write.
 void appendToFile(std::string_view path, std::string_view bytes) {
+  forgetCheckedFile();
   Descriptor file(::open(hostPath(path).c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
                              O_CLOEXEC,
@@ -282,6 +320,7 @@ void requireWritable(const std::string& target, const struct stat& old) {
 }  // namespace
 
 void writeFileAtomically(std::string_view path, std::string_view bytes) {
+  forgetCheckedFile();
   const std::string target = fileBehindLinks(hostPath(path));
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -398,6 +437,7 @@ bool createFileIn(int directoryFd, const NewFile& file, bool& created) {
 }  // namespace
 
 void createNewDirectory(std::string_view path, const std::vector<NewFile>& files) {
+  forgetCheckedFile();
   std::string host(path);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   if (host.empty()) raiseFailure(kErrorFileNotFound);

@@ -83,6 +83,7 @@ class LinuxClock final : public Clock {
     if (ticks <= 0 || noWaiting_) return;
     beforeSleeping_();
     console_.present();
+    watch_.offer();
     watch_.publish();
     const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
     sleepUntil(start_ + (target * 10'000'000 + 181) / 182);
@@ -110,23 +111,34 @@ class CallerLineKit final : public SerialKit {
   LineChoice chooseLine(const LineChoice& choice) override {
     const LineChoice chosen = sends_.chooseLine(choice);
     console_.lineChosen(chosen.kind == LineKind::kStdio);
+    onSocket_ = chosen.kind == LineKind::kSocket;
     return chosen;
   }
   void open(std::int16_t port, std::int16_t& irqNumber, std::int16_t dataBits,
             std::int16_t parity, std::int16_t stopBits, std::int32_t speed,
             std::int16_t flowControl, std::int16_t fossilMode) override {
     sends_.open(port, irqNumber, dataBits, parity, stopBits, speed, flowControl, fossilMode);
+    // A socket's line has sent its telnet negotiation as it opened.
+    awaitingFirstSend_ = !onSocket_;
   }
   void setCarrierWatch(std::int16_t mode) override { sends_.setCarrierWatch(mode); }
   bool carrierLost() override { return sends_.carrierLost(); }
   bool byteWaiting() override { return sends_.byteWaiting(); }
   std::uint8_t readByte() override { return sends_.readByte(); }
-  void sendString(std::string_view bytes) override { sends_.sendString(bytes); }
+  void sendString(std::string_view bytes) override {
+    sends_.sendString(bytes);
+    awaitingFirstSend_ = false;
+  }
   void purgeReceive() override { sends_.purgeReceive(); }
   void setDtr(bool on) override { sends_.setDtr(on); }
-  void close() override { sends_.close(); }
+  void close() override {
+    sends_.close();
+    awaitingFirstSend_ = false;
+  }
   bool hasModem() const override { return sends_.hasModem(); }
   void flush() { sends_.flush(); }
+  // The line is open and the caller has been sent nothing yet.
+  bool awaitingFirstSend() const { return awaitingFirstSend_; }
 
   int inputDescriptor() const { return line_.inputDescriptor(); }
   int outputHangUpDescriptor() const { return line_.outputHangUpDescriptor(); }
@@ -138,6 +150,8 @@ class CallerLineKit final : public SerialKit {
   TerminalConsole& console_;
   LinuxLine line_;
   CoalescedLine sends_{line_};
+  bool onSocket_ = false;
+  bool awaitingFirstSend_ = false;
 };
 
 // The sysop's keys: the terminal's, then those of a watcher of the door.
@@ -231,7 +245,16 @@ class LinuxProcess final : public Process, public Speaker {
     }
   }
 
-  void describeDoor(const DoorNote& note) override { watch_.describe(note); }
+  // The first note comes before the first screen: until the caller has been
+  // sent something, the watch socket waits (its run directory, bind and
+  // listen cost more than the floor program's whole start before main).
+  void describeDoor(const DoorNote& note) override {
+    if (line_.awaitingFirstSend()) {
+      watch_.describeLater(note);
+    } else {
+      watch_.describe(note);
+    }
+  }
 
   // After the terminal has been given back.
   void flushStandardError() {
@@ -260,6 +283,7 @@ class LinuxProcess final : public Process, public Speaker {
   // sequence is due as a lone ESC.
   void giveUpSlice(std::optional<std::int64_t> wakeByMicros, std::int32_t wholeSeconds) {
     line_.flush();
+    if (!line_.awaitingFirstSend()) watch_.offer();
     if (noWaiting_) return;
     // Bytes the line has taken off its descriptor and keys already decoded
     // do not wake poll(2): with any of them waiting there is nothing to wait
@@ -268,6 +292,7 @@ class LinuxProcess final : public Process, public Speaker {
     const std::uint64_t activity = console_.writes() + line_.operations();
     const bool waiting = activity == activityAtLastSlice_;
     activityAtLastSlice_ = activity;
+    if (waiting) watch_.offer();
     pollfd waits[4 + WatchServer::kMostWaits]{};
     nfds_t count = 0;
     if (signals::wakeDescriptor() >= 0) waits[count++] = {signals::wakeDescriptor(), POLLIN, 0};
@@ -431,6 +456,9 @@ void LinuxMachine::leave(int code) {
 }
 
 void LinuxMachine::restoreTerminal() {
+  // A door that ends before its first send still makes its run directory,
+  // as it did when the socket came with the first note.
+  parts_->watch.offer();
   // Watchers see the door's last screen before it goes.
   parts_->watch.publish();
   parts_->watch.close();

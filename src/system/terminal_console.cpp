@@ -147,12 +147,12 @@ void TerminalConsole::draw() {
       drawCells(frame, row, 1, TextScreen::kMaxColumns);
     }
   } else {
-    for (const ChangedCells& run : changedCells(drawnFrame_, frame)) {
+    for (const ChangedCells& run : changedCells(*drawnFrame_, frame)) {
       drawCells(frame, run.row, run.firstCol, run.lastCol);
       changed = true;
     }
-    changed = changed || frame.cursor != drawnFrame_.cursor ||
-              frame.cursorVisible != drawnFrame_.cursorVisible;
+    changed = changed || frame.cursor != drawnFrame_->cursor ||
+              frame.cursorVisible != drawnFrame_->cursorVisible;
   }
   if (changed) {
     move(frame.cursor.row - 1, frame.cursor.col - 1);

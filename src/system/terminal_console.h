@@ -83,8 +83,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   bool manyColours_ = false;
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
   // What the terminal shows, as last handed to ncurses; not yet drawn at
-  // first and after a resize, when every cell is drawn.
-  TerminalFrame drawnFrame_;
+  // first and after a resize, when every cell is drawn. Made at the first
+  // drawing: a door without a terminal of its own never touches its pages.
+  std::optional<TerminalFrame> drawnFrame_;
   bool frameDrawn_ = false;
   KeyDecoder decoder_;
   bool hotKeySent_ = false;

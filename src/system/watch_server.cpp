@@ -74,14 +74,22 @@ WatchServer::WatchServer(const TextScreen& screen, std::string runDirectory)
 WatchServer::~WatchServer() { close(); }
 
 void WatchServer::describe(const DoorNote& note) {
+  describeLater(note);
+  offer();
+}
+
+void WatchServer::describeLater(const DoorNote& note) {
   if (!(note == note_)) {
     note_ = note;
     noteChanged_ = true;
   }
-  if (!tried_) {
-    tried_ = true;
-    open(note.nodeNumber);
-  }
+  if (!node_) node_ = note.nodeNumber;
+}
+
+void WatchServer::offer() {
+  if (tried_ || !node_) return;
+  tried_ = true;
+  open(*node_);
 }
 
 // A door that cannot offer its screen still runs; it simply cannot be watched.

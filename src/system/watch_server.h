@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ class WatchServer {
 
   // The first note opens the socket: the door's start-up has read its node.
   void describe(const DoorNote& note);
+  // The note alone; the socket waits for offer(). The door's caller waits
+  // for the first screen, and the socket (a directory, a bind, a listen)
+  // can come after it.
+  void describeLater(const DoorNote& note);
+  // Opens the socket once, when a note has come.
+  void offer();
   bool offered() const { return listener_.isOpen(); }
   std::size_t watchers() const { return watchers_.size(); }
 
@@ -84,6 +91,8 @@ class WatchServer {
   std::uint64_t socketInode_ = 0;
   Descriptor listener_;
   bool tried_ = false;
+  // The node of the first note, whose socket offer() opens.
+  std::optional<std::int16_t> node_;
   DoorNote note_;
   std::vector<Watcher> watchers_;
   std::string latest_;

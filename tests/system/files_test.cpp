@@ -95,6 +95,42 @@ TEST_F(Files, MissingFilesRaiseTheirErrorNumbers) {
   EXPECT_FALSE(fileCanBeOpened(base + "/BBS/NODE3/NOPE.SYS"));
 }
 
+// The door looks for a file and reads it at once: the read takes the file
+// that the look opened. Any other file operation in between drops it, and
+// the read opens the file that is there then (a sysop's new copy, renamed
+// over the old one meanwhile).
+TEST_F(Files, AReadRightAfterALookReadsTheFileTheLookFound) {
+  const std::filesystem::path node = root / "Bbs" / "Node3";
+  const std::string checked = (node / "DOOR.SYS").string();
+  const std::string other = (node / "Chain.Txt").string();
+  const struct {
+    const char* between;
+    void (*operation)(const std::string& checked, const std::string& other);
+    const char* read;
+  } cases[] = {
+      {"nothing", [](const std::string&, const std::string&) {}, "upper"},
+      {"a read of another file",
+       [](const std::string&, const std::string& other) { readWholeFile(other, kAnySize); }, "new"},
+      {"a look at another file",
+       [](const std::string&, const std::string& other) { fileCanBeOpened(other); }, "new"},
+      {"an append to another file",
+       [](const std::string&, const std::string& other) { appendToFile(other, "+"); }, "new"},
+  };
+  for (const auto& c : cases) {
+    write(node / "DOOR.SYS", "upper");
+    ASSERT_TRUE(fileCanBeOpened(checked)) << c.between;
+    c.operation(checked, other);
+    write(node / "NEW.SYS", "new");
+    std::filesystem::rename(node / "NEW.SYS", node / "DOOR.SYS");
+    EXPECT_EQ(readWholeFile(checked, kAnySize), c.read) << c.between;
+    EXPECT_EQ(readWholeFile(checked, kAnySize), "new") << c.between;
+  }
+  write(node / "DOOR.SYS", "upper");
+  ASSERT_TRUE(fileCanBeOpened(checked));
+  writeFileAtomically(checked, "written");
+  EXPECT_EQ(FileForReading(checked).read(0, kAnySize), "written");
+}
+
 TEST_F(Files, AppendCreatesTheFileInTheCaseFreeDirectory) {
   const std::string log = root.string() + "/BBS/NODE3/BRONDEX.ERR";
   appendToFile(log, "one\r\n");

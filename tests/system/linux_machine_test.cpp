@@ -5,6 +5,7 @@
 #include "system/linux_machine.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -173,6 +174,48 @@ TEST(LinuxMachineWatch, AWatchersKeyWakesTheDoorAsALocalKey) {
     ::close(watcher);
   }
   EXPECT_FALSE(std::filesystem::exists(path));
+  ::unsetenv("QUIRDEL_RUN");
+  std::filesystem::remove_all(base);
+}
+
+// On a line that has been sent nothing yet the first note leaves the socket
+// for later: the caller waits for the first screen, not for the sysop's
+// watch. It is offered once the caller has been sent something and the door
+// polls, or when the door ends first (its run directory made as before).
+TEST(LinuxMachineWatch, TheSocketComesAfterTheCallersFirstBytes) {
+  char pattern[] = "/tmp/quirdel-machine-first-XXXXXX";
+  const std::string base = ::mkdtemp(pattern);
+  ::setenv("QUIRDEL_RUN", (base + "/run").c_str(), 1);
+  const std::string path = watchSocketPath(base + "/run", 2);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  ::setenv("PORTDEVICE", ::ptsname(master), 1);
+  for (const bool sends : {true, false}) {
+    {
+      LinuxMachine realMachine({"QUIRDEL.CFG"},
+                               LinuxMachine::Options{.useTerminal = false, .offerWatch = true});
+      Machine& machine = realMachine.machine();
+      ASSERT_EQ(machine.line.chooseLine({LineKind::kSerial}).kind, LineKind::kSerial);
+      std::int16_t irq = 0;
+      machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
+      machine.process.describeDoor({.nodeNumber = 2, .callerName = "JOHN DOE"});
+      machine.process.releaseTimeSlice();
+      EXPECT_FALSE(std::filesystem::exists(base + "/run")) << sends;
+      if (sends) {
+        machine.line.sendString("X");
+        machine.process.releaseTimeSlice();
+        EXPECT_TRUE(std::filesystem::exists(path));
+      }
+      machine.line.close();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/run")) << sends;
+    EXPECT_FALSE(std::filesystem::exists(path)) << sends;
+    std::filesystem::remove_all(base + "/run");
+  }
+  ::close(master);
+  ::unsetenv("PORTDEVICE");
   ::unsetenv("QUIRDEL_RUN");
   std::filesystem::remove_all(base);
 }
