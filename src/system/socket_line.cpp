@@ -18,6 +18,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <iterator>
 #include <string>
 
 namespace sys {
@@ -41,15 +43,23 @@ constexpr Negotiation kOpeningNegotiation[] = {
     {TELNET_DO, TELNET_TELOPT_BINARY},
 };
 
+// The opening negotiation as it goes on the wire: IAC, command, option each.
+constexpr std::size_t kOpeningBytes = 3 * std::size(kOpeningNegotiation);
+constexpr std::array<char, kOpeningBytes> openingBytes() {
+  std::array<char, kOpeningBytes> bytes{};
+  std::size_t at = 0;
+  for (const Negotiation& negotiation : kOpeningNegotiation) {
+    bytes[at++] = static_cast<char>(TELNET_IAC);
+    bytes[at++] = static_cast<char>(negotiation.command);
+    bytes[at++] = static_cast<char>(negotiation.option);
+  }
+  return bytes;
+}
+
 class SocketLine final : public StreamLine {
  public:
   SocketLine(int fd, std::chrono::milliseconds sendStallLimit)
-      : StreamLine(fd, fd, sendStallLimit),
-        telnet_(telnet_init(kTelnetOptions, &SocketLine::onEvent, 0, this)) {
-    if (telnet_ == nullptr) {
-      markHungUp();
-      return;
-    }
+      : StreamLine(fd, fd, sendStallLimit) {
     // The door echoes each key with a small send of its own; Nagle's
     // algorithm would hold one back until the caller acknowledged the one
     // before, which a client's delayed ACK makes 40 to 200 ms. The BBS gets
@@ -61,10 +71,22 @@ class SocketLine final : public StreamLine {
       const int noDelay = 1;
       restoreNoDelay_ = ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) == 0;
     }
+    // The opening negotiation is the caller's first byte, and libtelnet is
+    // mapped only when a socket line first needs it: the fixed bytes go
+    // first, and libtelnet, once mapped, is told of the same offers with
+    // what it would send for them dropped. Should it not map (a broken
+    // installation), the caller has had the offers and then loses the line.
+    static constexpr std::array<char, kOpeningBytes> kOpening = openingBytes();
+    writeRaw(std::string_view(kOpening.data(), kOpening.size()));
+    telnet_ = telnet_init(kTelnetOptions, &SocketLine::onEvent, 0, this);
+    if (telnet_ == nullptr) {
+      markHungUp();
+      return;
+    }
     for (const Negotiation& negotiation : kOpeningNegotiation) {
       telnet_negotiate(telnet_, negotiation.command, negotiation.option);
     }
-    flush();
+    outgoing_.clear();
   }
 
   ~SocketLine() override {
@@ -142,7 +164,7 @@ class SocketLine final : public StreamLine {
     writeRaw(bytes);
   }
 
-  telnet_t* telnet_;
+  telnet_t* telnet_ = nullptr;
   std::string outgoing_;
   bool afterCr_ = false;
   bool inflating_ = false;

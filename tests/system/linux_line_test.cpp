@@ -1356,7 +1356,8 @@ TEST_F(SocketLine, OpensWithTheDoorsOptions) {
   const std::set<std::pair<char, int>> expected = {
       {kWill, 1}, {kWill, 3}, {kDo, 3}, {kWill, 0}, {kDo, 0}};
   EXPECT_EQ(offers, expected);
-  EXPECT_EQ(opening.size(), 15u);
+  // In the order the door has always sent them, whatever sends them.
+  EXPECT_EQ(opening, "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"sv);
   EXPECT_FALSE(line.hasModem());
 }
 
