@@ -1,7 +1,9 @@
 #include "system/terminal_console.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,16 +45,22 @@ TerminalConsole::TerminalConsole(bool useTerminal)
 // caller is known not to be on the same standard output.
 void TerminalConsole::startDrawing() {
   canDraw_ = false;  // one attempt
-  sysopTerminal_.keep(STDIN_FILENO, STDOUT_FILENO, kResetFromSignal);
+  // The terminal under a descriptor of its own: a fatal signal's reset
+  // reaches it also while an update is written to memory.
+  terminalCopy_ = Descriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+  sysopTerminal_.keep(STDIN_FILENO, terminalCopy_.isOpen() ? terminalCopy_.get() : STDOUT_FILENO,
+                      kResetFromSignal);
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     sysopTerminal_.giveBack();
+    terminalCopy_.close();
     return;
   }
   terminal_ = terminal;
   drawing_ = true;
+  updateFile_ = Descriptor(::memfd_create("quirdel-sysop-update", MFD_CLOEXEC));
   raw();
   noecho();
   nonl();
@@ -81,6 +89,8 @@ void TerminalConsole::restore() {
   drawing_ = false;
   endwin();  // which sets the sysop's settings again itself
   sysopTerminal_.giveBack();
+  updateFile_.close();
+  terminalCopy_.close();
   delscreen(static_cast<SCREEN*>(terminal_));
   terminal_ = nullptr;
   leaveScreenText(screenAtExit_ ? *screenAtExit_ : screen());
@@ -157,10 +167,38 @@ void TerminalConsole::draw() {
   if (changed) {
     move(frame.cursor.row - 1, frame.cursor.col - 1);
     curs_set(frame.cursorVisible ? 1 : 0);
-    refresh();
+    refreshInOneWrite();
   }
   drawnFrame_ = frame;
   frameDrawn_ = true;
+}
+
+// ncurses writes an update out at every cursor move in it: three writes or
+// more for one changed cell, each of which wakes the terminal's reader. The
+// update is written to a file in memory instead, standard output standing for
+// it meanwhile, and goes to the terminal in one write. Without that file the
+// update goes as ncurses writes it.
+void TerminalConsole::refreshInOneWrite() {
+  if (!updateFile_.isOpen() || !terminalCopy_.isOpen() ||
+      ::dup2(updateFile_.get(), STDOUT_FILENO) < 0) {
+    refresh();
+    return;
+  }
+  refresh();
+  while (::dup2(terminalCopy_.get(), STDOUT_FILENO) < 0 && errno == EINTR) {
+  }
+  const off_t size = ::lseek(updateFile_.get(), 0, SEEK_CUR);
+  ::lseek(updateFile_.get(), 0, SEEK_SET);
+  if (size <= 0) return;
+  update_.resize(static_cast<std::size_t>(size));
+  if (::pread(updateFile_.get(), update_.data(), update_.size(), 0) != size) return;
+  std::string_view left = update_;
+  while (!left.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 void TerminalConsole::drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "system/descriptor.h"
 #include "system/key_decoder.h"
 #include "system/local_console.h"
 #include "system/machine.h"
@@ -71,6 +72,7 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
  private:
   void startDrawing();
   void draw();
+  void refreshInOneWrite();
   void drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol);
   void readWaitingBytes();
   void leaveScreenText(const TextScreen& shown) const;
@@ -97,6 +99,11 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   // The sysop's settings, given back on a fatal signal; ncurses gives them
   // back otherwise.
   signals::KeptTerminal sysopTerminal_;
+  // Where ncurses writes an update (a file in memory), and the terminal
+  // under another descriptor while standard output stands for that file.
+  Descriptor updateFile_;
+  Descriptor terminalCopy_;
+  std::string update_;
   std::uint64_t writes_ = 0;
 };
 
