@@ -104,6 +104,7 @@ void StreamLine::pump() {
     if (room == 0) return;
     const long count = readSome(chunk, room);
     if (count > 0) {
+      emptyUntilLooked_ = false;
       received(chunk, static_cast<std::size_t>(count));
       // Less than there was room for is all the descriptor held: another
       // read would only come back empty.
@@ -113,6 +114,7 @@ void StreamLine::pump() {
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       foundEmptyAt_ = SteadyClock::now();
+      emptyUntilLooked_ = true;
       return;
     }
     // End of file, EIO from a tty whose other side hung up, a reset connection.
@@ -168,6 +170,11 @@ bool StreamLine::foundEmptyJustNow() const {
 
 bool StreamLine::byteWaiting() {
   if (nextByte_ < received_.size()) return true;
+  // A read found the line empty a moment ago, and nothing has been sent or
+  // waited for since (the look for a key right after another): a read now
+  // would find the same, and a byte that came meanwhile wakes the next wait
+  // at once.
+  if (emptyUntilLooked_ && foundEmptyJustNow()) return false;
   pump();
   return nextByte_ < received_.size();
 }
@@ -185,6 +192,7 @@ std::uint8_t StreamLine::readByte() {
 // Each buffer full goes through received(), so that telnet's state stays in
 // step with the stream while its keys are thrown away.
 void StreamLine::purgeReceive() {
+  emptyUntilLooked_ = false;
   for (int pass = 0; pass < kPurgeBuffers; ++pass) {
     received_.clear();
     nextByte_ = 0;
@@ -202,6 +210,7 @@ void StreamLine::purgeReceive() {
 // limit, and at once when the BBS asks the door to end (SIGTERM): what the
 // line cannot take then is dropped, so that the door reaches its end.
 void StreamLine::writeRaw(std::string_view bytes) {
+  emptyUntilLooked_ = false;
   auto stallDeadline = SteadyClock::now() + sendStallLimit_;
   while (!bytes.empty()) {
     if (carrierWatch_ ? gone() : outputFd_ < 0) return;

@@ -42,6 +42,8 @@ class StreamLine {
   void setCarrierWatch(bool on) { carrierWatch_ = on; }
   bool carrierLost();
   bool byteWaiting();
+  // The door's wait has polled the descriptor.
+  void polled() { emptyUntilLooked_ = false; }
   // Bytes taken off the descriptor and not yet read: poll(2) no longer sees them.
   bool bytesBuffered() const { return nextByte_ < received_.size(); }
   // The next byte received, or 0 when none waits.
@@ -105,6 +107,8 @@ class StreamLine {
   bool inputEnded_ = false;
   // When a read last found the descriptor empty (EAGAIN).
   std::chrono::steady_clock::time_point foundEmptyAt_{};
+  // Nothing has been sent, read or waited for since that read.
+  bool emptyUntilLooked_ = false;
   std::string received_;
   std::size_t nextByte_ = 0;
 };
@@ -146,6 +150,9 @@ class LinuxLine final : public SerialKit {
   // Received bytes already in the line's buffer, which polling the
   // descriptor does not show.
   bool bytesBuffered() const { return line_ && line_->bytesBuffered(); }
+  void polled() {
+    if (line_) line_->polled();
+  }
   // Grows with every open and send, so that the time slice tells work from waiting.
   std::uint64_t operations() const { return operations_; }
   // Only a serial line whose tty has modem lines has a modem to hang up.

@@ -143,6 +143,7 @@ class CallerLineKit final : public SerialKit {
   int inputDescriptor() const { return line_.inputDescriptor(); }
   int outputHangUpDescriptor() const { return line_.outputHangUpDescriptor(); }
   bool bytesBuffered() const { return line_.bytesBuffered(); }
+  void polled() { line_.polled(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
 
@@ -314,6 +315,7 @@ class LinuxProcess final : public Process, public Speaker {
     const auto woken = [&] {
       if (waits[0].fd == signals::wakeDescriptor() && waits[0].revents != 0) signals::drain();
       if (keyboardPolled) console_.keyboardPolled(waits[keyboard].revents == 0);
+      line_.polled();
       polledAtMicros_ = monotonicMicros();
       watch_.serviceWaits(waits, count);
     };

@@ -455,6 +455,28 @@ TEST_P(EveryLine, BytesPassInOrderBothWaysWithoutEcho) {
   EXPECT_FALSE(lost);
 }
 
+// A look for a key right after one that found the line empty may take that
+// answer; the door's wait, or a send, looks again, and a key that came
+// meanwhile is there.
+TEST_P(EveryLine, AKeyAfterAnEmptyLookIsFoundOnceTheDoorWaitsOrSends) {
+  auto peer = makePeer(GetParam());
+  LinuxLine line;
+  peer->open(line);
+  for (const bool bySending : {false, true}) {
+    SCOPED_TRACE(bySending ? "after a send" : "after a wait");
+    EXPECT_FALSE(line.byteWaiting());
+    peerWrite(peer->keys(), "k");
+    ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+    if (bySending) {
+      line.sendString(".");
+    } else {
+      line.polled();
+    }
+    EXPECT_TRUE(line.byteWaiting());
+    EXPECT_EQ(line.readByte(), 'k');
+  }
+}
+
 // A pty has no modem lines, so even the serial line has no modem to hang up.
 TEST_P(EveryLine, HasNoModemToHangUp) {
   bool modem = true;
