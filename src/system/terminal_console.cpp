@@ -30,6 +30,16 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COL
 // cursor shown, the main screen back.
 constexpr std::string_view kResetFromSignal = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
 
+// All of it, unless the terminal has gone.
+void writeToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 }  // namespace
 
 std::int64_t monotonicMicros() {
@@ -104,13 +114,7 @@ void TerminalConsole::restore() {
 void TerminalConsole::leaveScreenText(const TextScreen& model) const {
   std::fflush(stdout);
   const std::string text = textLeftAtExit(model, utf8_);
-  std::string_view left = text;
-  while (!left.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    left.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeToTerminal(text);
 }
 
 void TerminalConsole::ringTerminalBell() {
@@ -192,13 +196,7 @@ void TerminalConsole::refreshInOneWrite() {
   if (size <= 0) return;
   update_.resize(static_cast<std::size_t>(size));
   if (::pread(updateFile_.get(), update_.data(), update_.size(), 0) != size) return;
-  std::string_view left = update_;
-  while (!left.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    left.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeToTerminal(update_);
 }
 
 void TerminalConsole::drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol) {
