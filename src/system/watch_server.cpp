@@ -128,6 +128,7 @@ nfds_t WatchServer::addWaits(pollfd* waits, nfds_t count) const {
 void WatchServer::serviceWaits(const pollfd* waits, nfds_t count) {
   if (!listener_.isOpen()) return;
   bool acceptDue = false;
+  bool watchersStirred = false;
   for (nfds_t i = 0; i < count; ++i) {
     if (waits[i].revents == 0) continue;
     if (waits[i].fd == listener_.get()) {
@@ -137,6 +138,7 @@ void WatchServer::serviceWaits(const pollfd* waits, nfds_t count) {
     for (std::size_t w = 0; w < watchers_.size(); ++w) {
       Watcher& watcher = watchers_[w];
       if (watcher.socket.get() != waits[i].fd) continue;
+      watchersStirred = true;
       const bool keep = ((waits[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0 || receive(watcher)) &&
                         ((waits[i].revents & POLLOUT) == 0 || send(watcher));
       if (!keep) drop(w);
@@ -144,7 +146,10 @@ void WatchServer::serviceWaits(const pollfd* waits, nfds_t count) {
     }
   }
   if (acceptDue) accept();
-  publish();
+  // A new watcher, or one that could take more, gets the screen now; a wake
+  // for the door's own descriptors (a caller's key) leaves the screen to the
+  // door's next drawing, after that key is answered.
+  if (acceptDue || watchersStirred) publish();
 }
 
 // Only the door's own user and root may watch: the directory keeps others
