@@ -56,6 +56,7 @@ void setLockWaitEnd(bool (*endRequested)()) { lockWaitEnd = endRequested; }
 
 std::optional<WholeFileLock> WholeFileLock::acquire(std::string_view path,
                                                     std::chrono::milliseconds patience) {
+  forgetCheckedFile();
   Descriptor file = openLockFile(hostPath(path));
   const auto giveUpAt = std::chrono::steady_clock::now() + patience;
   for (;;) {

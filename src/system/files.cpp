@@ -140,12 +140,6 @@ CheckedFile& checkedFile() {
   return checked;
 }
 
-void forgetCheckedFile() {
-  CheckedFile& checked = checkedFile();
-  checked.path.clear();
-  (void)checked.file.close();
-}
-
 // The refusal of what, opened, is no regular file; `info` is its fstat(2).
 void requireRegularOpen(const Descriptor& file, struct stat& info) {
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) refuseNonRegular(info.st_mode);
@@ -184,6 +178,12 @@ Descriptor openRegularForReading(std::string_view path, struct stat& info) {
 }
 
 }  // namespace
+
+void forgetCheckedFile() {
+  CheckedFile& checked = checkedFile();
+  checked.path.clear();
+  (void)checked.file.close();
+}
 
 bool fileCanBeOpened(std::string_view path) {
   forgetCheckedFile();

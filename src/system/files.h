@@ -21,6 +21,10 @@ std::string hostPath(std::string_view path);
 // is there but is no regular file (a FIFO, a device) counts as openable, so
 // that reading it fails through the trap rather than as a missing file.
 bool fileCanBeOpened(std::string_view path);
+// The file that fileCanBeOpened opened is read by a read of the same path
+// that comes next; any other file operation, a lock among them, forgets it,
+// so that what is read under a lock is the file as it is then.
+void forgetCheckedFile();
 
 // The file's bytes, at most `maxBytes` of them: a longer file gives its first
 // `maxBytes`. A caller that must refuse a longer file asks for one byte more

@@ -23,11 +23,11 @@ namespace sys {
 namespace {
 
 constexpr std::int16_t kReportedDosMajor = 7;
-// The sysop's screen is drawn at most this often: 20 times a second.
-constexpr std::int64_t kFrameMicros = 50'000;
-// and no sooner than this after the door last sent something.
-constexpr std::int64_t kSettleMicros = 1'000;
 constexpr std::int16_t kReportedDosMinor = 10;
+// The sysop's screen is drawn at most once a frame (20 frames a second),
+// and no sooner than a moment after the door last sent or showed something.
+constexpr std::int64_t kFrameMicros = 50'000;
+constexpr std::int64_t kSettleMicros = 1'000;
 
 // The local time or date as text, converted once a second: the pager asks
 // for the time at every line it indexes, and the conversion is what costs.

@@ -115,6 +115,12 @@ TEST_F(Files, AReadRightAfterALookReadsTheFileTheLookFound) {
        [](const std::string&, const std::string& other) { fileCanBeOpened(other); }, "new"},
       {"an append to another file",
        [](const std::string&, const std::string& other) { appendToFile(other, "+"); }, "new"},
+      {"a lock taken",
+       [](const std::string& checked, const std::string&) {
+         const auto lock = WholeFileLock::acquire(checked + ".LCK", std::chrono::milliseconds(100));
+         ASSERT_TRUE(lock.has_value());
+       },
+       "new"},
   };
   for (const auto& c : cases) {
     write(node / "DOOR.SYS", "upper");
