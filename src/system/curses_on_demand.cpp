@@ -5,10 +5,8 @@
 // terminal, as for a terminal ncurses does not know.
 #define NCURSES_NOMACROS
 #include <curses.h>
-#include <unistd.h>
 
 #include <array>
-#include <string>
 
 #include "system/on_demand_library.h"
 
@@ -66,12 +64,7 @@ int& columns() { return variable<int>(k_COLS); }
 extern "C" {
 
 SCREEN* newterm(const char* type, FILE* out, FILE* in) {
-  if (!sys::curses_on_demand::library().load()) {
-    const std::string why =
-        "no screen for the sysop: " + sys::curses_on_demand::library().failure() + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why.data(), why.size());
-    return nullptr;
-  }
+  if (!sys::curses_on_demand::library().loadOrSay("no screen for the sysop")) return nullptr;
   return QUIRDEL_CURSES_OR(nullptr, newterm, type, out, in);
 }
 

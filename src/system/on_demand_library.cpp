@@ -1,6 +1,7 @@
 #include "system/on_demand_library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace sys {
 
@@ -33,6 +34,13 @@ bool OnDemandLibrary::load() {
   // it that the door uses until it exits.
   loaded_ = true;
   return true;
+}
+
+bool OnDemandLibrary::loadOrSay(std::string_view without) {
+  if (load()) return true;
+  const std::string why = std::string(without) + ": " + failure_ + "\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why.data(), why.size());
+  return false;
 }
 
 }  // namespace sys

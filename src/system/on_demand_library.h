@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace sys {
 
@@ -24,6 +25,9 @@ class OnDemandLibrary {
   // Maps the library and finds every symbol; false (and why in failure())
   // when it cannot. Only the first call does the work.
   bool load();
+  // load(), and when the library cannot be had, a line on standard error:
+  // "`without`: why".
+  bool loadOrSay(std::string_view without);
   bool loaded() const { return loaded_; }
   // The address of symbol `index`; only after load() has said true.
   void* entry(std::size_t index) const { return entries_[index]; }

@@ -8,10 +8,8 @@
 #include <cstddef>
 
 #include <libtelnet.h>
-#include <unistd.h>
 
 #include <array>
-#include <string>
 
 #include "system/on_demand_library.h"
 
@@ -42,10 +40,7 @@ extern "C" {
 
 telnet_t* telnet_init(const telnet_telopt_t* options, telnet_event_handler_t handler,
                       unsigned char flags, void* user) {
-  if (!sys::telnet_on_demand::library().load()) {
-    const std::string why =
-        "no telnet for the caller's socket: " + sys::telnet_on_demand::library().failure() + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why.data(), why.size());
+  if (!sys::telnet_on_demand::library().loadOrSay("no telnet for the caller's socket")) {
     return nullptr;
   }
   return QUIRDEL_TELNET(telnet_init, options, handler, flags, user);
