@@ -9,7 +9,10 @@
 //                                                          started elsewhere
 //   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency; with
 //                      [--await-file F]                    --await-file it times only
-//                                                          once F exists (a watcher is on)
+//                      [-- FLOOR ARGS]                     once F exists (a watcher is
+//                                                          on); with FLOOR ARGS the
+//                                                          door and that program take
+//                                                          the keys in turn
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
 //   door_probe launch  --line L --runs N --floor F         launch to the first screen
 //                      --capture FILE -- DOOR ARGS         byte and to the first prompt,
@@ -123,6 +126,7 @@ struct Options {
   std::string floor;
   std::string awaitFile;
   std::vector<std::string> door;
+  std::vector<std::string> floorProgram;  // echo: the words after a second "--"
 };
 
 FILE* report = stderr;
@@ -200,7 +204,8 @@ Options parse(int argc, char** argv) {
       fail("unknown option " + option);
     }
   }
-  for (++i; i < argc; ++i) options.door.emplace_back(argv[i]);
+  for (++i; i < argc && std::string(argv[i]) != "--"; ++i) options.door.emplace_back(argv[i]);
+  for (++i; i < argc; ++i) options.floorProgram.emplace_back(argv[i]);
   if (options.mode != "watch" && options.door.empty()) fail("no door to start");
   return options;
 }
@@ -282,9 +287,70 @@ int runWatch(const Options& options) {
 // one letter: a Y, then a backspace that takes it away again, and so on.
 // Each key is sent once the door has settled down to wait, and timed until
 // the first byte of its echo arrives.
+struct EchoTimes {
+  std::vector<double> millis;
+  int keys = 0;
+};
+
+void timeKeys(DoorOnLine& door, int count, double gapMillis, EchoTimes& times) {
+  for (int n = 0; n < count; ++n, ++times.keys) {
+    const bool letter = times.keys % 2 == 0;
+    const std::string_view key = letter ? "Y" : "\b";
+    const std::string_view echo = letter ? "Y" : "\b \b";
+    const std::string number = std::to_string(times.keys + 1);
+    sleepMillis(gapMillis);
+    const std::size_t sentFrom = door.bytes().size();
+    door.setMark(sentFrom);
+    const std::int64_t sentAt = monotonicNanos();
+    if (!door.send(key)) fail("the line took no key", door.pid());
+    if (!door.receive(2000) || door.bytes().size() == sentFrom) {
+      fail("no echo of key " + number, door.pid());
+    }
+    const std::int64_t firstByteAt = door.lastReadAtNanos();
+    if (!door.waitFor(echo, 2000)) fail("no echo of key " + number, door.pid());
+    // What was timed must be the echo: only a colour sequence may lead it.
+    const std::size_t echoAt = door.mark() - echo.size();
+    for (const std::string& shown :
+         shownLines(std::string_view(door.bytes()).substr(sentFrom, echoAt - sentFrom))) {
+      if (!shown.empty()) fail("key " + number + " got \"" + shown + "\" before its echo", door.pid());
+    }
+    times.millis.push_back(nanosToMillis(firstByteAt - sentAt));
+  }
+}
+
+void sayEchoTimes(const std::string& prefix, EchoTimes& times, std::int64_t cpuNanos) {
+  const double worst = *std::max_element(times.millis.begin(), times.millis.end());
+  say(prefix + "echo_keys", std::to_string(times.keys));
+  say(prefix + "echo_median_ms", fixed(percentile(times.millis, 0.5), 4));
+  say(prefix + "echo_p99_ms", fixed(percentile(times.millis, 0.99), 4));
+  say(prefix + "echo_max_ms", fixed(worst, 4));
+  say(prefix + "echo_cpu_per_key_us",
+      fixed(static_cast<double>(cpuNanos) / 1e3 / std::max(times.keys, 1), 2));
+}
+
+std::int64_t cpuNanosOf(pid_t pid) {
+  const std::optional<ProcessSample> sample = sampleProcess(pid);
+  if (!sample) fail("the door's /proc entries could not be read", pid);
+  return sample->cpuNanos;
+}
+
+// With a floor program (the words after a second "--"), the door and the
+// floor wait side by side and take the keys in turn, kEchoBlock at a time,
+// so that whatever else the machine does weighs on both alike; each one's
+// CPU is counted over the whole run, what it does after a block included.
+constexpr int kEchoBlock = 50;
+
+// The floor starts first and is asked its question before the door starts:
+// on a pty each start writes the drop file that names the port.
 int runEcho(const Options& options) {
+  std::optional<DoorOnLine> floor;
+  if (!options.floorProgram.empty()) {
+    floor.emplace(options.line, options.floorProgram);
+    watchChild(floor->pid());
+    awaitFirstPrompt(*floor);
+  }
   DoorOnLine door(options.line, options.door);
-  watchChild(door.pid());
+  watchAnotherChild(door.pid());
   awaitFirstPrompt(door);
   if (!options.awaitFile.empty()) {
     struct stat status {};
@@ -294,43 +360,23 @@ int runEcho(const Options& options) {
     }
   }
   awaitQuiet(door);
-  // The door's CPU over all the keys, its sysop screen drawn included: the
-  // gaps between keys add only its sleeps.
-  const std::optional<ProcessSample> before = sampleProcess(door.pid());
-  std::vector<double> millis;
-  for (int k = 0; k < options.keys; ++k) {
-    const bool letter = k % 2 == 0;
-    const std::string_view key = letter ? "Y" : "\b";
-    const std::string_view echo = letter ? "Y" : "\b \b";
-    sleepMillis(options.keyGapMillis);
-    const std::size_t sentFrom = door.bytes().size();
-    door.setMark(sentFrom);
-    const std::int64_t sentAt = monotonicNanos();
-    if (!door.send(key)) fail("the line took no key", door.pid());
-    if (!door.receive(2000) || door.bytes().size() == sentFrom) {
-      fail("no echo of key " + std::to_string(k + 1), door.pid());
-    }
-    const std::int64_t firstByteAt = door.lastReadAtNanos();
-    if (!door.waitFor(echo, 2000)) fail("no echo of key " + std::to_string(k + 1), door.pid());
-    // What was timed must be the echo: only a colour sequence may lead it.
-    const std::size_t echoAt = door.mark() - echo.size();
-    for (const std::string& shown :
-         shownLines(std::string_view(door.bytes()).substr(sentFrom, echoAt - sentFrom))) {
-      if (!shown.empty()) {
-        fail("key " + std::to_string(k + 1) + " got \"" + shown + "\" before its echo", door.pid());
-      }
-    }
-    millis.push_back(nanosToMillis(firstByteAt - sentAt));
+  if (floor) awaitQuiet(*floor);
+  const std::int64_t doorBefore = cpuNanosOf(door.pid());
+  const std::int64_t floorBefore = floor ? cpuNanosOf(floor->pid()) : 0;
+  EchoTimes doorTimes, floorTimes;
+  while (doorTimes.keys < options.keys) {
+    const int block = floor ? std::min(kEchoBlock, options.keys - doorTimes.keys) : options.keys;
+    timeKeys(door, block, options.keyGapMillis, doorTimes);
+    if (floor) timeKeys(*floor, block, options.keyGapMillis, floorTimes);
   }
-  const std::optional<ProcessSample> after = sampleProcess(door.pid());
-  if (!before || !after) fail("the door's /proc entries could not be read", door.pid());
-  const double worst = *std::max_element(millis.begin(), millis.end());
-  say("echo_keys", std::to_string(millis.size()));
-  say("echo_median_ms", fixed(percentile(millis, 0.5), 4));
-  say("echo_p99_ms", fixed(percentile(millis, 0.99), 4));
-  say("echo_max_ms", fixed(worst, 4));
-  say("echo_cpu_per_key_us",
-      fixed(static_cast<double>(after->cpuNanos - before->cpuNanos) / 1e3 / options.keys, 2));
+  // The door's last drawing of the sysop's screen comes after its last echo.
+  sleepMillis(kQuietMillis);
+  sayEchoTimes("", doorTimes, cpuNanosOf(door.pid()) - doorBefore);
+  if (floor) {
+    sayEchoTimes("floor_", floorTimes, cpuNanosOf(floor->pid()) - floorBefore);
+    floor->closeCallerSide();
+    if (!awaitExit(floor->pid(), kExitLimitMillis)) fail("the floor did not leave");
+  }
   hangUpAndReap(door);
   return 0;
 }
