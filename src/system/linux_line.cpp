@@ -26,8 +26,8 @@ constexpr int kReadsPerPump = 16;
 // and a caller who streams without pause cannot hold the door in the purge.
 constexpr int kPurgeBuffers = 16;
 
-// How long a read that found the line empty stands for a look at the
-// line's hang-up flags.
+// How long a read that took all the line held stands for a look at the
+// line's hang-up flags, and for the reads for a key that would follow it.
 constexpr auto kEmptyReadStandsFor = std::chrono::milliseconds(1);
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
@@ -104,11 +104,15 @@ void StreamLine::pump() {
     if (room == 0) return;
     const long count = readSome(chunk, room);
     if (count > 0) {
-      emptyUntilLooked_ = false;
       received(chunk, static_cast<std::size_t>(count));
       // Less than there was room for is all the descriptor held: another
-      // read would only come back empty.
-      if (static_cast<std::size_t>(count) < room) return;
+      // read would only come back empty, as one right after the echo would.
+      const bool drained = static_cast<std::size_t>(count) < room;
+      emptyUntilLooked_ = drained;
+      if (drained) {
+        foundEmptyAt_ = SteadyClock::now();
+        return;
+      }
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -127,10 +131,12 @@ void StreamLine::pump() {
 bool StreamLine::gone() {
   if (inputFd_ < 0 || outputFd_ < 0 || hungUp_) return true;
   if (signals::hangUpReceived()) return true;
-  // On one descriptor both ways, a read that has just found it empty shows
-  // that the caller was there: a hang-up, a closed or reset connection makes
-  // the read return 0 or fail instead. A check right after it (the echo's
-  // carrier checks, the send that follows them) needs no poll of its own.
+  // On one descriptor both ways, a read that has just taken all there was
+  // stands for a look at it: a hang-up, a closed or reset connection makes
+  // the next read return 0 or fail, and the next send fail, and a caller who
+  // hung up right behind the key is found so instead. A check right after it
+  // (the echo's carrier checks, the send that follows them) needs no poll of
+  // its own.
   if (inputFd_ == outputFd_ && foundEmptyJustNow()) return modemCarrierDown();
   pollfd probes[2] = {{inputFd_, POLLRDHUP, 0}, {outputFd_, 0, 0}};
   const nfds_t count = inputFd_ == outputFd_ ? 1 : 2;
@@ -170,10 +176,10 @@ bool StreamLine::foundEmptyJustNow() const {
 
 bool StreamLine::byteWaiting() {
   if (nextByte_ < received_.size()) return true;
-  // A read found the line empty a moment ago, and nothing has been sent or
-  // waited for since (the look for a key right after another): a read now
-  // would find the same, and a byte that came meanwhile wakes the next wait
-  // at once.
+  // A read took all the line held a moment ago, and the door has not waited
+  // since (the look for a key right after the echo of one): a read now would
+  // find the same, a byte that came meanwhile wakes the next wait at once,
+  // and a door that keeps busy without waiting reads again a moment later.
   if (emptyUntilLooked_ && foundEmptyJustNow()) return false;
   pump();
   return nextByte_ < received_.size();
@@ -210,7 +216,6 @@ void StreamLine::purgeReceive() {
 // limit, and at once when the BBS asks the door to end (SIGTERM): what the
 // line cannot take then is dropped, so that the door reaches its end.
 void StreamLine::writeRaw(std::string_view bytes) {
-  emptyUntilLooked_ = false;
   auto stallDeadline = SteadyClock::now() + sendStallLimit_;
   while (!bytes.empty()) {
     if (carrierWatch_ ? gone() : outputFd_ < 0) return;

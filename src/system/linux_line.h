@@ -96,7 +96,7 @@ class StreamLine {
   // The caller is gone, judged without reading: hang-up flags, the
   // descriptors' poll state, SIGHUP from the BBS and the modem's CD line.
   bool gone();
-  // A read found the descriptor empty a moment ago.
+  // A read or a poll found nothing more to read a moment ago.
   bool foundEmptyJustNow() const;
 
   int inputFd_;
@@ -105,9 +105,10 @@ class StreamLine {
   bool carrierWatch_ = false;
   bool hungUp_ = false;
   bool inputEnded_ = false;
-  // When a read last found the descriptor empty (EAGAIN).
+  // When a read last took all the descriptor held (EAGAIN, or less than
+  // there was room for), or a poll found nothing to read.
   std::chrono::steady_clock::time_point foundEmptyAt_{};
-  // Nothing has been sent, read or waited for since that read.
+  // That read was the last one, and the door has not waited since.
   bool emptyUntilLooked_ = false;
   std::string received_;
   std::size_t nextByte_ = 0;

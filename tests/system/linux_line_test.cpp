@@ -458,23 +458,43 @@ TEST_P(EveryLine, BytesPassInOrderBothWaysWithoutEcho) {
 // A look for a key right after one that found the line empty may take that
 // answer; the door's wait, or a send, looks again, and a key that came
 // meanwhile is there.
-TEST_P(EveryLine, AKeyAfterAnEmptyLookIsFoundOnceTheDoorWaitsOrSends) {
+TEST_P(EveryLine, AKeyAfterAnEmptyLookIsFoundOnceTheDoorWaitsOrAMomentLater) {
   auto peer = makePeer(GetParam());
   LinuxLine line;
   peer->open(line);
-  for (const bool bySending : {false, true}) {
-    SCOPED_TRACE(bySending ? "after a send" : "after a wait");
+  for (const bool byWaiting : {true, false}) {
+    SCOPED_TRACE(byWaiting ? "after a wait" : "a moment later, after a send");
     EXPECT_FALSE(line.byteWaiting());
     peerWrite(peer->keys(), "k");
     ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
-    if (bySending) {
-      line.sendString(".");
-    } else {
+    if (byWaiting) {
       line.polled();
+    } else {
+      line.sendString(".");
+      std::this_thread::sleep_for(5ms);
     }
     EXPECT_TRUE(line.byteWaiting());
     EXPECT_EQ(line.readByte(), 'k');
   }
+}
+
+// The read that took the caller's last key stands for a look at the line for
+// a moment; a caller who hung up right behind it is found all the same, by
+// the echo's send or the look after it.
+TEST_P(EveryLine, AHangUpRightBehindAKeyIsALostCarrier) {
+  auto peer = makePeer(GetParam());
+  LinuxLine line;
+  peer->open(line);
+  line.setCarrierWatch(1);
+  EXPECT_FALSE(line.carrierLost());
+  peerWrite(peer->keys(), "k");
+  ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+  peer->hangUp();
+  if (line.byteWaiting()) {
+    EXPECT_EQ(line.readByte(), 'k');
+    line.sendString("k");
+  }
+  EXPECT_TRUE(carrierLostWithin(line, kPatience));
 }
 
 // A pty has no modem lines, so even the serial line has no modem to hang up.
