@@ -30,7 +30,7 @@ bool OnDemandLibrary::load() {
       return false;
     }
   }
-  // Kept for the life of the process: ncurses and libtelnet hold state in
+  // Kept for the life of the process: terminfo and libtelnet hold state in
   // it that the door uses until it exits.
   loaded_ = true;
   return true;

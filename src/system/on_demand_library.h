@@ -1,5 +1,5 @@
 // A shared library the door maps only once it needs it. Most calls need
-// neither the sysop's terminal (ncurses) nor telnet: a door run by a BBS on
+// neither the sysop's terminal (terminfo) nor telnet: a door run by a BBS on
 // a serial port, a pty or standard I/O would otherwise map both, and the
 // libraries they pull in, on every launch before it could send its first
 // byte. The door names the functions it takes from the library; they are

@@ -1,9 +1,8 @@
 #include "system/terminal_console.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,21 +12,16 @@
 #include <cstring>
 #include <ctime>
 
-#include "system/curses_on_demand.h"
 #include "system/signals.h"
+#include "system/terminfo_on_demand.h"
 #include "system/terminal_frame.h"
 
 namespace sys {
 namespace {
 
-// PC colour index 0-7 (black, blue, green, cyan, red, magenta, brown, grey)
-// to the curses colour number.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 // What a fatal signal writes to the sysop's terminal after its settings,
-// since the signal path may not call into ncurses: default colours, the
-// cursor shown, the main screen back.
+// since the signal path may not read the terminfo entry: default colours,
+// the cursor shown, the main screen back.
 constexpr std::string_view kResetFromSignal = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
 
 // All of it, unless the terminal has gone.
@@ -38,6 +32,19 @@ void writeToTerminal(std::string_view bytes) {
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+// As the door has always had the sysop's keyboard: raw bytes, no echo, no
+// signals from Ctrl-C or Ctrl-Z, CR as it is; and on the screen no line feed
+// turned into CR LF.
+termios doorSettings(termios settings) {
+  settings.c_iflag &= ~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  settings.c_oflag &= ~ONLCR;
+  settings.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+  settings.c_lflag |= NOFLSH;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
 }
 
 }  // namespace
@@ -55,41 +62,62 @@ TerminalConsole::TerminalConsole(bool useTerminal)
 // caller is known not to be on the same standard output.
 void TerminalConsole::startDrawing() {
   canDraw_ = false;  // one attempt
-  // The terminal under a descriptor of its own: a fatal signal's reset
-  // reaches it also while an update is written to memory.
-  terminalCopy_ = Descriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
-  sysopTerminal_.keep(STDIN_FILENO, terminalCopy_.isOpen() ? terminalCopy_.get() : STDOUT_FILENO,
-                      kResetFromSignal);
+  if (!sysopTerminal_.keep(STDIN_FILENO, STDOUT_FILENO, kResetFromSignal)) return;
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  SCREEN* terminal = newterm(nullptr, stdout, stdin);
-  if (terminal == nullptr) {
+  if (!terminfo::load(STDOUT_FILENO) || terminfo::text("cup").empty()) {
+    terminfo::unload();
     sysopTerminal_.giveBack();
-    terminalCopy_.close();
     return;
   }
-  terminal_ = terminal;
-  drawing_ = true;
-  updateFile_ = Descriptor(::memfd_create("quirdel-sysop-update", MFD_CLOEXEC));
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // An update that stopped for the sysop's typeahead would leave cells
-  // undrawn until the next refresh, and a screen that has not changed gets
-  // none; every update is finished, and no poll of the keyboard is spent on it.
-  typeahead(-1);
-  if (has_colors()) {
-    start_color();
-    manyColours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-    const int foregrounds = manyColours_ ? 16 : 8;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < foregrounds; ++fg) {
-        const short curses = static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0));
-        init_pair(colourPairOf(fg, bg, manyColours_), curses, kCursesColour[bg]);
-      }
+  TerminalStrings& terminal = strings_.emplace();
+  terminal.enterFullScreen = terminfo::text("smcup");
+  terminal.leaveFullScreen = terminfo::text("rmcup");
+  terminal.clearScreen = terminfo::text("clear");
+  terminal.clearToLineEnd = terminfo::text("el");
+  terminal.normal = terminfo::text("sgr0");
+  terminal.bold = terminfo::text("bold");
+  terminal.blink = terminfo::text("blink");
+  terminal.reverse = terminfo::text("rev");
+  terminal.hideCursor = terminfo::text("civis");
+  terminal.showCursor = terminfo::text("cnorm");
+  terminal.bell = terminfo::text("bel");
+  terminal.cursorTo = [cup = terminfo::text("cup")](int row, int col) {
+    return terminfo::withParameters(cup, row, col);
+  };
+  terminal.lastCellScrolls = terminfo::flag("am") && !terminfo::flag("xenl");
+  const std::string foreground = terminfo::text("setaf");
+  const std::string background = terminfo::text("setab");
+  const int colours = terminfo::number("colors");
+  TerminalAbilities abilities{.utf8 = utf8_,
+                              .colours = !foreground.empty() && !background.empty() && colours >= 8,
+                              .manyColours = colours >= 16};
+  if (abilities.colours) {
+    for (int n = 0; n < (abilities.manyColours ? 16 : 8); ++n) {
+      terminal.foregrounds[static_cast<std::size_t>(n)] = terminfo::withParameters(foreground, n);
+    }
+    for (int n = 0; n < 8; ++n) {
+      terminal.backgrounds[static_cast<std::size_t>(n)] = terminfo::withParameters(background, n);
     }
   }
+  looks_ = frameLooksFor(abilities);
+  readTerminalSize();
+  sysopTerminal_.change(doorSettings(sysopTerminal_.saved()));
+  drawing_ = true;
+  writeToTerminal(terminal.enterFullScreen);
+}
+
+// The rows and columns the terminal has now; its entry's, or the PC
+// screen's, when the terminal does not say.
+void TerminalConsole::readTerminalSize() {
+  TerminalStrings& terminal = *strings_;
+  winsize size{};
+  const bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+                     size.ws_col > 0;
+  const int lines = terminfo::number("lines");
+  const int columns = terminfo::number("cols");
+  terminal.rows = known ? size.ws_row : lines > 0 ? lines : TextScreen::kRows;
+  terminal.columns = known ? size.ws_col : columns > 0 ? columns : TextScreen::kMaxColumns;
 }
 
 TerminalConsole::~TerminalConsole() { restore(); }
@@ -97,12 +125,10 @@ TerminalConsole::~TerminalConsole() { restore(); }
 void TerminalConsole::restore() {
   if (!drawing_) return;
   drawing_ = false;
-  endwin();  // which sets the sysop's settings again itself
+  writeToTerminal(leavingUpdate(*strings_));
   sysopTerminal_.giveBack();
-  updateFile_.close();
-  terminalCopy_.close();
-  delscreen(static_cast<SCREEN*>(terminal_));
-  terminal_ = nullptr;
+  strings_.reset();
+  terminfo::unload();
   leaveScreenText(screenAtExit_ ? *screenAtExit_ : screen());
 }
 
@@ -118,7 +144,7 @@ void TerminalConsole::leaveScreenText(const TextScreen& model) const {
 }
 
 void TerminalConsole::ringTerminalBell() {
-  if (drawing_) beep();
+  if (drawing_) writeToTerminal(strings_->bell);
 }
 
 void TerminalConsole::lineChosen(bool callerOnStandardIo) {
@@ -134,82 +160,39 @@ void TerminalConsole::standDown() {
   canDraw_ = false;
 }
 
+void TerminalConsole::setLineBelow(std::string_view text) {
+  if (text == lineBelow_) return;
+  lineBelow_ = text;
+  lineBelowDrawn_ = false;
+}
+
 void TerminalConsole::present() {
   if (!drawing_ && canDraw_ && (lineKnown_ || writes_ > 0)) startDrawing();
   if (!drawing_) return;
   if (signals::takeResize()) {
-    endwin();
-    refresh();
+    readTerminalSize();
+    drawnScreen_.reset();
     drawnRevision_ = ~std::uint64_t{0};
-    frameDrawn_ = false;
   }
-  if (screen().revision() == drawnRevision_) return;
+  if (screen().revision() == drawnRevision_ && lineBelowDrawn_) return;
   draw();
   drawnRevision_ = screen().revision();
 }
 
-// Only the cells that differ from the frame drawn last are handed to ncurses,
-// and the terminal is not refreshed at all when nothing it shows has changed:
-// ncurses would find that out itself, but only after every cell had been
-// handed over and compared again.
+// The whole update in one write: each write wakes the terminal's reader.
+// A frame that ends as the last one drawn (a letter typed and taken back
+// between two frames) writes nothing.
 void TerminalConsole::draw() {
-  const TerminalFrame frame =
-      frameOf(screen(), {.utf8 = utf8_, .colours = has_colors() != 0, .manyColours = manyColours_});
-  bool changed = !frameDrawn_;
-  if (!frameDrawn_) {
-    for (int row = 1; row <= TextScreen::kRows; ++row) {
-      drawCells(frame, row, 1, TextScreen::kMaxColumns);
-    }
-  } else {
-    for (const ChangedCells& run : changedCells(*drawnFrame_, frame)) {
-      drawCells(frame, run.row, run.firstCol, run.lastCol);
-      changed = true;
-    }
-    changed = changed || frame.cursor != drawnFrame_->cursor ||
-              frame.cursorVisible != drawnFrame_->cursorVisible;
+  std::string update =
+      screenUpdate(drawnScreen_ ? &*drawnScreen_ : nullptr, screen(), *looks_, *strings_);
+  // A full drawing clears the terminal, a line below the screen with it.
+  if (!drawnScreen_ && !lineBelow_.empty()) lineBelowDrawn_ = false;
+  if (!lineBelowDrawn_) {
+    update += lineBelowScreen(lineBelow_, screen(), *strings_);
+    lineBelowDrawn_ = true;
   }
-  if (changed) {
-    move(frame.cursor.row - 1, frame.cursor.col - 1);
-    curs_set(frame.cursorVisible ? 1 : 0);
-    refreshInOneWrite();
-  }
-  drawnFrame_ = frame;
-  frameDrawn_ = true;
-}
-
-// ncurses writes an update out at every cursor move in it: three writes or
-// more for one changed cell, each of which wakes the terminal's reader. The
-// update is written to a file in memory instead, standard output standing for
-// it meanwhile, and goes to the terminal in one write. Without that file the
-// update goes as ncurses writes it.
-void TerminalConsole::refreshInOneWrite() {
-  if (!updateFile_.isOpen() || !terminalCopy_.isOpen() ||
-      ::dup2(updateFile_.get(), STDOUT_FILENO) < 0) {
-    refresh();
-    return;
-  }
-  refresh();
-  while (::dup2(terminalCopy_.get(), STDOUT_FILENO) < 0 && errno == EINTR) {
-  }
-  const off_t size = ::lseek(updateFile_.get(), 0, SEEK_CUR);
-  ::lseek(updateFile_.get(), 0, SEEK_SET);
-  if (size <= 0) return;
-  update_.resize(static_cast<std::size_t>(size));
-  if (::pread(updateFile_.get(), update_.data(), update_.size(), 0) != size) return;
-  writeToTerminal(update_);
-}
-
-void TerminalConsole::drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol) {
-  for (int col = firstCol; col <= lastCol; ++col) {
-    const DrawnCell& cell = frame.at(row, col);
-    attr_t attributes = A_NORMAL;
-    if (cell.blink) attributes |= A_BLINK;
-    if (cell.bold) attributes |= A_BOLD;
-    const wchar_t glyph[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
-    cchar_t shown{};
-    setcchar(&shown, glyph, attributes, cell.colourPair, nullptr);
-    mvadd_wch(row - 1, col - 1, &shown);
-  }
+  writeToTerminal(update);
+  drawnScreen_ = screen();
 }
 
 // The terminal's open file description is the sysop's shell's too, so it

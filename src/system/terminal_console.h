@@ -1,22 +1,24 @@
 // The sysop's terminal as the door's local PC screen and keyboard. The screen
-// model is drawn with ncurses (code page 437 glyphs as their Unicode
-// equivalents, the 16 PC colours and blink) whenever the door waits; keys are
-// read raw and decoded into the PC form. Without a terminal of its own
-// (standard output or input is not a tty) the model is still kept, nothing is
-// drawn and no keys are read.
+// model is drawn with the sequences of the terminal's terminfo entry (code
+// page 437 glyphs as their Unicode equivalents, the 16 PC colours and blink)
+// whenever the door waits, only the cells that changed; keys are read raw and
+// decoded into the PC form. Without a terminal of its own (standard output or
+// input is not a tty) the model is still kept, nothing is drawn and no keys
+// are read.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "system/descriptor.h"
 #include "system/key_decoder.h"
 #include "system/local_console.h"
 #include "system/machine.h"
 #include "system/signals.h"
 #include "system/terminal_frame.h"
+#include "system/terminal_update.h"
 
 namespace sys {
 
@@ -31,7 +33,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
 
   bool drawing() const { return drawing_; }
   // The terminal shows an older screen than the model holds.
-  bool behind() const { return drawing_ && screen().revision() != drawnRevision_; }
+  bool behind() const {
+    return drawing_ && (screen().revision() != drawnRevision_ || !lineBelowDrawn_);
+  }
   // Draws now, or may start to: the terminal is the sysop's until restore().
   bool holdsTerminal() const { return drawing_ || canDraw_; }
   // Brings the sysop's terminal up to date with the model.
@@ -48,6 +52,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   void keepScreenAtExit() { screenAtExit_ = screen(); }
   // The terminal's bell, the nearest thing to the PC speaker.
   void ringTerminalBell();
+  // A line in reverse video below the 25 rows of the screen, drawn with it
+  // where the terminal is taller; empty for none.
+  void setLineBelow(std::string_view text);
 
   std::string readKey() override;
 
@@ -73,24 +80,25 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
 
  private:
   void startDrawing();
+  void readTerminalSize();
   void draw();
-  void refreshInOneWrite();
-  void drawCells(const TerminalFrame& frame, int row, int firstCol, int lastCol);
   void readWaitingBytes();
   void leaveScreenText(const TextScreen& shown) const;
 
-  void* terminal_ = nullptr;  // the ncurses SCREEN
   bool canDraw_ = false;
   bool lineKnown_ = false;
   bool drawing_ = false;
   bool utf8_ = false;
-  bool manyColours_ = false;
+  // The terminal's sequences and how each cell looks on it, read from its
+  // terminfo entry when the drawing starts.
+  std::optional<TerminalStrings> strings_;
+  std::optional<FrameLooks> looks_;
   std::uint64_t drawnRevision_ = ~std::uint64_t{0};
-  // What the terminal shows, as last handed to ncurses; not yet drawn at
-  // first and after a resize, when every cell is drawn. Made at the first
-  // drawing: a door without a terminal of its own never touches its pages.
-  std::optional<TerminalFrame> drawnFrame_;
-  bool frameDrawn_ = false;
+  // The screen the terminal shows, as last drawn; none at first and after a
+  // resize, when the terminal is cleared and every cell drawn.
+  std::optional<TextScreen> drawnScreen_;
+  std::string lineBelow_;
+  bool lineBelowDrawn_ = true;
   KeyDecoder decoder_;
   bool hotKeySent_ = false;
   std::optional<TextScreen> screenAtExit_;
@@ -98,14 +106,9 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   static constexpr std::int64_t kNeverMicros = std::numeric_limits<std::int64_t>::min() / 2;
   static constexpr std::int64_t kIdleAnswerStandsForMicros = 1000;
   std::int64_t keyboardIdleAtMicros_ = kNeverMicros;
-  // The sysop's settings, given back on a fatal signal; ncurses gives them
-  // back otherwise.
+  // The sysop's settings, given back when the door leaves the terminal and
+  // on a fatal signal.
   signals::KeptTerminal sysopTerminal_;
-  // Where ncurses writes an update (a file in memory), and the terminal
-  // under another descriptor while standard output stands for that file.
-  Descriptor updateFile_;
-  Descriptor terminalCopy_;
-  std::string update_;
   std::uint64_t writes_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "system/terminal_frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -9,6 +10,10 @@ namespace sys {
 namespace {
 
 constexpr std::uint8_t kBlinkBit = 0x80;
+// PC colour index 0-7 (black, blue, green, cyan, red, magenta, brown, grey)
+// to the terminal's (ANSI: black, red, green, yellow, blue, magenta, cyan,
+// white).
+constexpr std::int8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kBrightForeground = 8;
 // The longest run of unchanged cells drawn again rather than moved over: a
 // cursor movement is about as many bytes as that.
@@ -26,53 +31,51 @@ char32_t glyphOf(std::uint8_t byte, bool utf8) {
 
 }  // namespace
 
-std::int16_t colourPairOf(int pcForeground, int pcBackground, bool manyColours) {
-  const int foregrounds = manyColours ? 16 : 8;
-  return static_cast<std::int16_t>(pcBackground * foregrounds + pcForeground % foregrounds + 1);
-}
-
-// Each byte's glyph and each attribute's colours are worked out once a frame,
-// not once a cell: a frame is drawn after every key the caller types.
-TerminalFrame frameOf(const TextScreen& model, const TerminalAbilities& abilities) {
-  std::array<char32_t, 256> glyphs{};
-  std::array<DrawnCell, 256> looks{};
+FrameLooks frameLooksFor(const TerminalAbilities& abilities) {
+  FrameLooks looks;
   for (int value = 0; value < 256; ++value) {
     const auto byte = static_cast<std::uint8_t>(value);
-    glyphs[byte] = glyphOf(byte, abilities.utf8);
+    looks.glyphs[byte] = glyphOf(byte, abilities.utf8);
     const int fg = byte & 0x0F;
     const int bg = (byte >> 4) & 0x07;
-    DrawnCell& look = looks[byte];
-    look.colourPair = abilities.colours ? colourPairOf(fg, bg, abilities.manyColours) : 0;
+    DrawnCell& look = looks.attributes[byte];
+    if (abilities.colours) {
+      const int bright = fg >= kBrightForeground && abilities.manyColours ? 8 : 0;
+      look.foreground = static_cast<std::int8_t>(kTerminalColour[fg % 8] + bright);
+      look.background = static_cast<std::int8_t>(kTerminalColour[bg]);
+    }
     look.bold = !abilities.manyColours && fg >= kBrightForeground;
     look.blink = (byte & kBlinkBit) != 0;
   }
-  const Cell blank{' ', kLightGreyOnBlack};
-  TerminalFrame frame;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
-      const Cell& cell = col <= model.width() ? model.cell(row, col) : blank;
-      DrawnCell& drawn = frame.cells[row - 1][col - 1];
-      drawn = looks[cell.attr];
-      drawn.glyph = glyphs[cell.ch];
-    }
-  }
-  frame.cursor = model.cursor();
-  frame.cursorVisible = model.cursorVisible();
-  return frame;
+  return looks;
 }
 
-std::vector<ChangedCells> changedCells(const TerminalFrame& shown, const TerminalFrame& next) {
+DrawnCell drawnCell(const TextScreen& model, int row, int col, const FrameLooks& looks) {
+  static constexpr Cell kBlank{' ', kLightGreyOnBlack};
+  const Cell& cell = col <= model.width() ? model.cell(row, col) : kBlank;
+  DrawnCell drawn = looks.attributes[cell.attr];
+  drawn.glyph = looks.glyphs[cell.ch];
+  return drawn;
+}
+
+// The model's cells are compared, not what they look like: two bytes drawn
+// alike (a NUL and a blank) are only drawn again.
+std::vector<ChangedCells> changedCells(const TextScreen& shown, const TextScreen& next) {
   std::vector<ChangedCells> changes;
+  const int sameWidth = std::min(shown.width(), next.width());
+  const int widest = std::max(shown.width(), next.width());
+  static_assert(std::has_unique_object_representations_v<Cell>);
   for (int row = 1; row <= TextScreen::kRows; ++row) {
-    const auto& before = shown.cells[row - 1];
-    const auto& after = next.cells[row - 1];
-    // Most rows are as they were: compared as bytes, which a cell without
-    // padding allows.
-    static_assert(std::has_unique_object_representations_v<DrawnCell>);
-    if (std::memcmp(before.data(), after.data(), sizeof before) == 0) continue;
+    const Cell* before = &shown.cell(row, 1);
+    const Cell* after = &next.cell(row, 1);
+    // Most rows are as they were: compared as bytes.
+    if (sameWidth == widest &&
+        std::memcmp(before, after, sizeof(Cell) * static_cast<std::size_t>(sameWidth)) == 0) {
+      continue;
+    }
     ChangedCells* run = nullptr;
-    for (int col = 1; col <= TextScreen::kMaxColumns; ++col) {
-      if (before[col - 1] == after[col - 1]) continue;
+    for (int col = 1; col <= widest; ++col) {
+      if (col <= sameWidth && before[col - 1] == after[col - 1]) continue;
       if (run != nullptr && col - run->lastCol - 1 <= kGapKeptInRun) {
         run->lastCol = col;
       } else {

@@ -1,8 +1,8 @@
 // What the sysop's terminal shows of the PC screen model, worked out apart
-// from ncurses so that it can be checked cell by cell: the glyph of each of
-// the 25 x 80 cells, its colour pair, bold and blink, and the cursor; and
-// the text left below the sysop's prompt when the door leaves full-screen
-// mode.
+// from the terminal so that it can be checked cell by cell: the glyph of each
+// of the 25 x 80 cells, its colours, bold and blink, which cells changed
+// between two screens, and the text left below the sysop's prompt when the
+// door leaves full-screen mode.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@ namespace sys {
 
 struct TerminalAbilities {
   bool utf8 = false;     // code page 437 glyphs can be shown as Unicode
-  bool colours = false;  // the terminal has colour pairs at all
+  bool colours = false;  // the terminal sets foreground and background colours
   // 16 foreground colours of their own; otherwise bright ones are the eight
   // with bold.
   bool manyColours = false;
@@ -24,28 +24,25 @@ struct TerminalAbilities {
 
 struct DrawnCell {
   char32_t glyph = U' ';
-  std::int16_t colourPair = 0;  // 0: the terminal's default colours
+  // The terminal's colour numbers (its setaf and setab), -1 for its default:
+  // the eight ANSI colours, and 8-15 bright with sixteen foreground colours.
+  std::int8_t foreground = -1;
+  std::int8_t background = -1;
   bool bold = false;
   bool blink = false;
   bool operator==(const DrawnCell&) const = default;
 };
 
-struct TerminalFrame {
-  std::array<std::array<DrawnCell, TextScreen::kMaxColumns>, TextScreen::kRows> cells{};
-  CursorPosition cursor{};
-  bool cursorVisible = true;
-
-  // Rows and columns count from 1, as on the model.
-  const DrawnCell& at(int row, int col) const { return cells[row - 1][col - 1]; }
+// How each of the 256 bytes and the 256 attributes of a cell is drawn on
+// the terminal, worked out once for a terminal rather than once a cell.
+struct FrameLooks {
+  std::array<char32_t, 256> glyphs{};
+  std::array<DrawnCell, 256> attributes{};  // each one's glyph left blank
 };
+FrameLooks frameLooksFor(const TerminalAbilities& abilities);
 
-// The colour pair that shows a PC foreground (0-15) on a PC background
-// (0-7); pairs are numbered from 1, as the terminal's start-up sets them.
-std::int16_t colourPairOf(int pcForeground, int pcBackground, bool manyColours);
-
-// The whole terminal screen for the model. In 40-column mode the right half
-// is blank.
-TerminalFrame frameOf(const TextScreen& model, const TerminalAbilities& abilities);
+// How the model's cell is drawn. In 40-column mode the right half is blank.
+DrawnCell drawnCell(const TextScreen& model, int row, int col, const FrameLooks& looks);
 
 // A run of cells on one row that differ between two frames; columns count
 // from 1 and `lastCol` is included.
@@ -60,7 +57,7 @@ struct ChangedCells {
 // changed cell to its last. Unchanged cells between two changed ones split
 // the run only when there are more than a few of them: a short gap costs
 // less to draw again than a cursor movement. The cursor is not compared.
-std::vector<ChangedCells> changedCells(const TerminalFrame& shown, const TerminalFrame& next);
+std::vector<ChangedCells> changedCells(const TextScreen& shown, const TextScreen& next);
 
 // The model's rows down to the last that holds anything, each without its
 // trailing blanks and ended by a line feed.

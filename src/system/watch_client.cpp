@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "system/curses_on_demand.h"
 #include "system/descriptor.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
@@ -170,21 +169,6 @@ void drawList(TextScreen& screen, const std::string& runDirectory, const std::ve
   screen.setCursorVisible(false);
 }
 
-// The watch's help line goes below the door's 25 rows, where a taller
-// terminal has room; the door's own screen is never drawn over.
-void drawHelpLine(const TextScreen& screen, std::string_view help) {
-  if (LINES <= TextScreen::kRows) return;
-  move(TextScreen::kRows, 0);
-  clrtoeol();
-  if (!help.empty()) {
-    attrset(A_REVERSE);
-    addnstr(help.data(), std::min(static_cast<int>(help.size()), COLS));
-    attrset(A_NORMAL);
-  }
-  move(screen.cursor().row - 1, screen.cursor().col - 1);
-  refresh();
-}
-
 // Waits for a key, the door, a signal or `millis` (-1: no limit).
 void waitForSomething(const TerminalConsole& console, int doorFd, int millis) {
   pollfd waits[3]{};
@@ -213,9 +197,11 @@ Left watchDoor(TerminalConsole& console, int fd, std::int16_t node, std::string 
   const std::string help = "Watching node " + std::to_string(node) +
                            ": your keys are the door's local keys; Ctrl-] leaves the watch";
   DoorNote note;
+  // The help line goes below the door's 25 rows, where a taller terminal
+  // has room; the door's own screen is never drawn over.
+  console.setLineBelow(help);
   for (;;) {
     console.present();
-    drawHelpLine(console.screen(), help);
     waitForSomething(console, fd, -1);
     if (watcherEnding(console)) return Left::kWatcherEnding;
     if (receiveScreens(fd, received, console.screen(), note) == Read::kEnded) {
@@ -264,8 +250,8 @@ int listAndWatch(TerminalConsole& console, const std::string& runDirectory) {
     }
     if (!doors.empty()) chosen = std::min(chosen, doors.size() - 1);
     drawList(console.screen(), runDirectory, doors, chosen);
+    console.setLineBelow("");
     console.present();
-    drawHelpLine(console.screen(), "");
     waitForSomething(console, -1, static_cast<int>(std::max<std::int64_t>(0, (nextLook - monotonicMicros()) / 1000)));
     if (watcherEnding(console)) break;
     bool leave = false;

@@ -254,7 +254,7 @@ run_package() {
   depends=$(dpkg-deb -f "$deb" Depends)
   names=$(tr ',' '\n' <<< "$depends" | sed 's/(.*)//; s/ //g' | sort -u)
   local name
-  for name in libncursesw6 libtinfo6 libtelnet2; do
+  for name in libtinfo6 libtelnet2; do
     grep -qxF "$name" <<< "$names" || fail "the package does not depend on $name: $depends"
   done
   dpkg-deb -x "$deb" "$work/root"
@@ -263,7 +263,7 @@ run_package() {
   [ -n "$needed" ] || fail "found no libraries that the packaged program links"
   # Every door maps what it links before its first byte: libc and the loader
   # alone (the C++ run-time and libm's rounding-mode pair are linked in,
-  # ncurses and libtelnet mapped on demand). A sanitizer build is the tests'.
+  # terminfo and libtelnet mapped on demand). A sanitizer build is the tests'.
   if ! grep -qE '^lib(asan|ubsan|lsan|tsan)\.' <<< "$needed"; then
     local extra
     extra=$(grep -vxE 'libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+' <<< "$needed" | tr '\n' ' ')

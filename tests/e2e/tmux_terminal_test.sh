@@ -35,7 +35,7 @@ same_settings() {  # NAME WHAT
   fi
 }
 
-# The sysop's terminal, drawn on with ncurses, then SIGABRT.
+# The sysop's terminal, drawn on, then SIGABRT.
 run sysop QUIRDEL.CFG
 wait_for 'Do you want instructions'
 kill -ABRT "$(door_pid)"

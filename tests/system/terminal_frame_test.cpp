@@ -1,13 +1,12 @@
 // What the sysop's terminal is given to draw for the screen model: glyphs on
-// Unicode and on plain terminals, colour pairs, bold and blink with sixteen
-// colours or eight, the blank right half of a 40-column screen, the cursor,
-// what changed between two frames, and the text left behind when the door
-// leaves full-screen mode.
+// Unicode and on plain terminals, colours, bold and blink with sixteen
+// colours or eight, the blank right half of a 40-column screen, what changed
+// between two screens, and the text left behind when the door leaves
+// full-screen mode.
 #include "system/terminal_frame.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,8 @@ namespace {
 constexpr TerminalAbilities kUnicodeManyColours{.utf8 = true, .colours = true, .manyColours = true};
 constexpr TerminalAbilities kPlainEightColours{.utf8 = false, .colours = true, .manyColours = false};
 constexpr TerminalAbilities kNoColours{};
+const FrameLooks kUnicodeLooks = frameLooksFor(kUnicodeManyColours);
+const FrameLooks kPlainLooks = frameLooksFor(kPlainEightColours);
 
 TEST(TerminalFrame, GlyphsAreUnicodeOrAsciiWithAQuestionMarkForTheRest) {
   struct Case {
@@ -33,54 +34,57 @@ TEST(TerminalFrame, GlyphsAreUnicodeOrAsciiWithAQuestionMarkForTheRest) {
   for (const Case& k : kCases) {
     TextScreen model;
     model.putCell(3, 7, k.byte, 0x07);
-    EXPECT_EQ(frameOf(model, kUnicodeManyColours).at(3, 7).glyph, k.unicode) << int{k.byte};
-    EXPECT_EQ(frameOf(model, kPlainEightColours).at(3, 7).glyph, k.plain) << int{k.byte};
+    EXPECT_EQ(drawnCell(model, 3, 7, kUnicodeLooks).glyph, k.unicode) << int{k.byte};
+    EXPECT_EQ(drawnCell(model, 3, 7, kPlainLooks).glyph, k.plain) << int{k.byte};
   }
 }
 
-TEST(TerminalFrame, AttributesBecomeColourPairsBoldAndBlink) {
+TEST(TerminalFrame, AttributesBecomeTerminalColoursBoldAndBlink) {
   struct Case {
     std::uint8_t attr;
     TerminalAbilities abilities;
     DrawnCell expected;
   };
   static constexpr Case kCases[] = {
-      // Pairs count from 1: background times the foregrounds, plus the foreground.
-      {0x07, kUnicodeManyColours, {U'x', 8, false, false}},
-      {0x0F, kUnicodeManyColours, {U'x', 16, false, false}},
-      {0x1E, kUnicodeManyColours, {U'x', 31, false, false}},
-      {0x70, kUnicodeManyColours, {U'x', 113, false, false}},
-      {0x8C, kUnicodeManyColours, {U'x', 13, false, true}},
-      {0xFF, kUnicodeManyColours, {U'x', 128, false, true}},
+      // The terminal's numbers are ANSI's: red 1, yellow (brown) 3, blue 4.
+      {0x07, kUnicodeManyColours, {U'x', 7, 0, false, false}},
+      {0x0F, kUnicodeManyColours, {U'x', 15, 0, false, false}},
+      {0x1E, kUnicodeManyColours, {U'x', 11, 4, false, false}},
+      {0x70, kUnicodeManyColours, {U'x', 0, 7, false, false}},
+      {0x8C, kUnicodeManyColours, {U'x', 9, 0, false, true}},
+      {0xFF, kUnicodeManyColours, {U'x', 15, 7, false, true}},
       // Eight colours: a bright foreground is its dark one in bold.
-      {0x07, kPlainEightColours, {U'x', 8, false, false}},
-      {0x0F, kPlainEightColours, {U'x', 8, true, false}},
-      {0x1E, kPlainEightColours, {U'x', 15, true, false}},
-      {0x70, kPlainEightColours, {U'x', 57, false, false}},
-      {0xFF, kPlainEightColours, {U'x', 64, true, true}},
-      // No colours: the default pair, with bold and blink still shown.
-      {0x1E, kNoColours, {U'x', 0, true, false}},
-      {0x8C, kNoColours, {U'x', 0, true, true}},
-      {0x07, kNoColours, {U'x', 0, false, false}},
+      {0x07, kPlainEightColours, {U'x', 7, 0, false, false}},
+      {0x0F, kPlainEightColours, {U'x', 7, 0, true, false}},
+      {0x1E, kPlainEightColours, {U'x', 3, 4, true, false}},
+      {0x70, kPlainEightColours, {U'x', 0, 7, false, false}},
+      {0xFF, kPlainEightColours, {U'x', 7, 7, true, true}},
+      // No colours: the terminal's own, with bold and blink still shown.
+      {0x1E, kNoColours, {U'x', -1, -1, true, false}},
+      {0x8C, kNoColours, {U'x', -1, -1, true, true}},
+      {0x07, kNoColours, {U'x', -1, -1, false, false}},
   };
   for (const Case& k : kCases) {
     TextScreen model;
     model.putCell(25, 80, 'x', k.attr);
-    EXPECT_EQ(frameOf(model, k.abilities).at(25, 80), k.expected)
+    EXPECT_EQ(drawnCell(model, 25, 80, frameLooksFor(k.abilities)), k.expected)
         << int{k.attr} << " with " << (k.abilities.manyColours ? 16 : 8) << " colours";
   }
 }
 
-TEST(TerminalFrame, EveryPcColourHasAPairOfItsOwnWithinTheTerminalsPairs) {
-  for (const bool manyColours : {false, true}) {
-    const int foregrounds = manyColours ? 16 : 8;
-    std::set<int> pairs;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < foregrounds; ++fg) pairs.insert(colourPairOf(fg, bg, manyColours));
-    }
-    EXPECT_EQ(static_cast<int>(pairs.size()), 8 * foregrounds);
-    EXPECT_EQ(*pairs.begin(), 1);
-    EXPECT_EQ(*pairs.rbegin(), 8 * foregrounds);
+// Black, blue, green, cyan, red, magenta, brown and grey, each as the
+// terminal names it, dark and bright, foreground and background.
+TEST(TerminalFrame, EveryPcColourIsTheTerminalsColourOfTheSameName) {
+  constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int pc = 0; pc < 8; ++pc) {
+    TextScreen model;
+    model.putCell(1, 1, 'x', static_cast<std::uint8_t>(pc << 4 | pc));
+    model.putCell(1, 2, 'x', static_cast<std::uint8_t>(pc + 8));
+    EXPECT_EQ(drawnCell(model, 1, 1, kUnicodeLooks).foreground, kAnsi[pc]) << pc;
+    EXPECT_EQ(drawnCell(model, 1, 1, kUnicodeLooks).background, kAnsi[pc]) << pc;
+    EXPECT_EQ(drawnCell(model, 1, 2, kUnicodeLooks).foreground, kAnsi[pc] + 8) << pc;
+    EXPECT_EQ(drawnCell(model, 1, 2, kPlainLooks).foreground, kAnsi[pc]) << pc;
+    EXPECT_TRUE(drawnCell(model, 1, 2, kPlainLooks).bold) << pc;
   }
 }
 
@@ -91,25 +95,13 @@ TEST(TerminalFrame, TheRightHalfOfAFortyColumnScreenIsBlank) {
   }
   model.setWidth(40);
   model.writeCells(5, 1, std::string(40, '*'), 0x4F);
-  const TerminalFrame frame = frameOf(model, kUnicodeManyColours);
-  const DrawnCell blank{U' ', colourPairOf(7, 0, true), false, false};
+  const DrawnCell blank{U' ', 7, 0, false, false};
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int col = 41; col <= TextScreen::kMaxColumns; ++col) {
-      ASSERT_EQ(frame.at(row, col), blank) << row << "," << col;
+      ASSERT_EQ(drawnCell(model, row, col, kUnicodeLooks), blank) << row << "," << col;
     }
   }
-  EXPECT_EQ(frame.at(5, 40), (DrawnCell{U'*', colourPairOf(15, 4, true), false, false}));
-}
-
-TEST(TerminalFrame, TheCursorIsWhereTheModelHasIt) {
-  for (const bool visible : {true, false}) {
-    TextScreen model;
-    model.setCursor(17, 63);
-    model.setCursorVisible(visible);
-    const TerminalFrame frame = frameOf(model, kNoColours);
-    EXPECT_EQ(frame.cursor, (CursorPosition{17, 63}));
-    EXPECT_EQ(frame.cursorVisible, visible);
-  }
+  EXPECT_EQ(drawnCell(model, 5, 40, kUnicodeLooks), (DrawnCell{U'*', 15, 1, false, false}));
 }
 
 TEST(TerminalFrame, ChangedCellsAreRunsOfTheCellsThatDiffer) {
@@ -133,34 +125,31 @@ TEST(TerminalFrame, ChangedCellsAreRunsOfTheCellsThatDiffer) {
        {{7, 1, 1}, {7, 30, 38}, {7, 80, 80}}},
   };
   for (const Case& k : kCases) {
-    TextScreen model;
-    model.writeCells(9, 1, "The cells around the changes stay as they were.", 0x1E);
-    const TerminalFrame shown = frameOf(model, kUnicodeManyColours);
-    for (const Change& change : k.changes) model.putCell(change.row, change.col, '*', 0x1E);
-    model.setCursor(20, 20);
-    const TerminalFrame next = frameOf(model, kUnicodeManyColours);
+    TextScreen shown;
+    shown.writeCells(9, 1, "The cells around the changes stay as they were.", 0x1E);
+    TextScreen next = shown;
+    for (const Change& change : k.changes) next.putCell(change.row, change.col, '*', 0x1E);
+    next.setCursor(20, 20);
     EXPECT_EQ(changedCells(shown, next), k.expected) << k.name;
   }
 }
 
-TEST(TerminalFrame, DrawingTheChangedCellsOverTheShownFrameGivesTheNext) {
-  TextScreen model;
-  model.writeCells(2, 1, "Replace which letter: A", 0x0E);
-  model.writeCells(25, 1, std::string(80, ' '), 0x70);
-  TerminalFrame shown = frameOf(model, kPlainEightColours);
-  model.writeCells(2, 23, "B", 0x0E);      // a glyph
-  model.writeCells(25, 60, "  ", 0x74);    // colours alone
-  model.writeCells(25, 70, " ", 0xF0);     // blink alone
-  model.writeCells(2, 5, "l", 0x0F);       // bold alone
-  const TerminalFrame next = frameOf(model, kPlainEightColours);
-  const std::vector<ChangedCells> changes = changedCells(shown, next);
-  EXPECT_EQ(changes.size(), 4U);
-  for (const ChangedCells& run : changes) {
-    for (int col = run.firstCol; col <= run.lastCol; ++col) {
-      shown.cells[run.row - 1][col - 1] = next.at(run.row, col);
-    }
-  }
-  EXPECT_EQ(shown.cells, next.cells);
+// A screen that goes to 40 columns has its right half drawn blank, and one
+// that comes back has it drawn again.
+TEST(TerminalFrame, AChangeOfWidthChangesTheRightHalf) {
+  TextScreen wide;
+  wide.writeCells(3, 1, std::string(80, '#'), 0x07);
+  TextScreen narrow = wide;
+  narrow.setWidth(40);  // which blanks the screen
+  narrow.writeCells(3, 1, std::string(40, '#'), 0x07);
+  const std::vector<ChangedCells> expected = [] {
+    std::vector<ChangedCells> rows;
+    for (int row = 1; row <= TextScreen::kRows; ++row) rows.push_back({row, 41, 80});
+    return rows;
+  }();
+  EXPECT_EQ(changedCells(wide, narrow), expected);
+  EXPECT_EQ(changedCells(narrow, wide), expected);
+  EXPECT_TRUE(changedCells(narrow, narrow).empty());
 }
 
 TEST(TerminalFrame, TextLeftAtExitEndsAtTheLastRowWithAnything) {
