@@ -198,6 +198,8 @@ Options parse(int argc, char** argv) {
       options.portFile = value;
     } else if (option == "--floor") {
       options.floor = value;
+    } else if (option == "--door-cpu") {
+      startDoorsOnCpu(std::stoi(value));
     } else if (option == "--await-file") {
       options.awaitFile = value;
     } else {

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -52,12 +53,22 @@ void loopbackPair(int& callerEnd, int& doorEnd) {
   ::setsockopt(callerEnd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 }
 
+int doorCpu = -1;
+
 }  // namespace
+
+void startDoorsOnCpu(int cpu) { doorCpu = cpu; }
 
 pid_t forkDoor(const std::vector<std::string>& door, int in, int out, int inherited) {
   const pid_t child = ::fork();
   if (child < 0) failSetup("fork");
   if (child != 0) return child;
+  if (doorCpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(doorCpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
   if (in >= 0) ::dup2(in, STDIN_FILENO);
   if (out >= 0) ::dup2(out, STDOUT_FILENO);
   if (inherited >= 0) ::fcntl(inherited, F_SETFD, 0);

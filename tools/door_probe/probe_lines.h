@@ -116,6 +116,8 @@ class DoorOnLine {
 // Forks and runs `door`: `in` and `out` (unless -1) as its standard input
 // and output, and `inherited` (unless -1) left open across exec.
 pid_t forkDoor(const std::vector<std::string>& door, int in, int out, int inherited);
+// Every program started from now on runs on that one CPU only.
+void startDoorsOnCpu(int cpu);
 
 // A socket listening on a free loopback port, which it gives in `port`.
 int loopbackListener(std::uint16_t& port);
