@@ -96,9 +96,14 @@ class SocketLine final : public StreamLine {
     if (telnet_ != nullptr) telnet_free(telnet_);
   }
 
-  // telnet_send doubles every 255 byte, the telnet escape.
+  // telnet_send doubles every 255 byte, the telnet escape; bytes without one
+  // (an echo, most text) it would pass as they are, and they go so at once.
   void sendString(std::string_view bytes) override {
     if (telnet_ == nullptr) return;
+    if (bytes.find(static_cast<char>(TELNET_IAC)) == std::string_view::npos) {
+      writeRaw(bytes);
+      return;
+    }
     telnet_send(telnet_, bytes.data(), bytes.size());
     flush();
   }

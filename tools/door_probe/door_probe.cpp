@@ -294,7 +294,9 @@ struct EchoTimes {
   int keys = 0;
 };
 
-void timeKeys(DoorOnLine& door, int count, double gapMillis, EchoTimes& times) {
+// With `firstUntimed` the block's first key is sent and echoed but not timed:
+// the first key after the other program's block finds the caches cold.
+void timeKeys(DoorOnLine& door, int count, double gapMillis, EchoTimes& times, bool firstUntimed) {
   for (int n = 0; n < count; ++n, ++times.keys) {
     const bool letter = times.keys % 2 == 0;
     const std::string_view key = letter ? "Y" : "\b";
@@ -316,13 +318,14 @@ void timeKeys(DoorOnLine& door, int count, double gapMillis, EchoTimes& times) {
          shownLines(std::string_view(door.bytes()).substr(sentFrom, echoAt - sentFrom))) {
       if (!shown.empty()) fail("key " + number + " got \"" + shown + "\" before its echo", door.pid());
     }
-    times.millis.push_back(nanosToMillis(firstByteAt - sentAt));
+    if (n > 0 || !firstUntimed) times.millis.push_back(nanosToMillis(firstByteAt - sentAt));
   }
 }
 
 void sayEchoTimes(const std::string& prefix, EchoTimes& times, std::int64_t cpuNanos) {
   const double worst = *std::max_element(times.millis.begin(), times.millis.end());
   say(prefix + "echo_keys", std::to_string(times.keys));
+  say(prefix + "echo_keys_timed", std::to_string(times.millis.size()));
   say(prefix + "echo_median_ms", fixed(percentile(times.millis, 0.5), 4));
   say(prefix + "echo_p99_ms", fixed(percentile(times.millis, 0.99), 4));
   say(prefix + "echo_max_ms", fixed(worst, 4));
@@ -339,7 +342,8 @@ std::int64_t cpuNanosOf(pid_t pid) {
 // With a floor program (the words after a second "--"), the door and the
 // floor wait side by side and take the keys in turn, kEchoBlock at a time,
 // so that whatever else the machine does weighs on both alike; each one's
-// CPU is counted over the whole run, what it does after a block included.
+// CPU is counted over the whole run, what it does after a block and the
+// untimed first key of each block included.
 constexpr int kEchoBlock = 50;
 
 // The floor starts first and is asked its question before the door starts:
@@ -368,8 +372,8 @@ int runEcho(const Options& options) {
   EchoTimes doorTimes, floorTimes;
   while (doorTimes.keys < options.keys) {
     const int block = floor ? std::min(kEchoBlock, options.keys - doorTimes.keys) : options.keys;
-    timeKeys(door, block, options.keyGapMillis, doorTimes);
-    if (floor) timeKeys(*floor, block, options.keyGapMillis, floorTimes);
+    timeKeys(door, block, options.keyGapMillis, doorTimes, floor.has_value());
+    if (floor) timeKeys(*floor, block, options.keyGapMillis, floorTimes, true);
   }
   // The door's last drawing of the sysop's screen comes after its last echo.
   sleepMillis(kQuietMillis);
