@@ -47,6 +47,23 @@ std::string cursorToModel(const TextScreen& model, const TerminalStrings& termin
 
 }  // namespace
 
+std::string withoutPadding(std::string_view sequence) {
+  std::string out;
+  out.reserve(sequence.size());
+  for (std::size_t at = 0; at < sequence.size();) {
+    if (sequence.compare(at, 2, "$<") == 0) {
+      const std::size_t end = sequence.find('>', at + 2);
+      if (end != std::string_view::npos &&
+          sequence.find_first_not_of("0123456789.*/", at + 2) == end) {
+        at = end + 1;
+        continue;
+      }
+    }
+    out.push_back(sequence[at++]);
+  }
+  return out;
+}
+
 std::string screenUpdate(const TextScreen* shown, const TextScreen& next, const FrameLooks& looks,
                          const TerminalStrings& terminal) {
   std::string out;

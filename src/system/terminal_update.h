@@ -14,6 +14,12 @@
 
 namespace sys {
 
+// A terminfo sequence without its padding ("$<5>", "$<2*/>"): a delay after
+// the sequence that only a terminal on a slow serial line ever needed. The
+// door's terminals take the sequences as fast as they come, and the padding
+// is left out, as ncurses leaves it out on a terminal with flow control.
+std::string withoutPadding(std::string_view sequence);
+
 // What the door draws with, each sequence empty where the terminal has none.
 struct TerminalStrings {
   std::string enterFullScreen;  // smcup

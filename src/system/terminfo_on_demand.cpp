@@ -3,6 +3,7 @@
 #include <array>
 
 #include "system/on_demand_library.h"
+#include "system/terminal_update.h"
 
 namespace sys::terminfo {
 namespace {
@@ -57,7 +58,7 @@ std::string text(const char* name) {
   const char* value = function<GetString>(kGetString)(name);
   // (char*)-1 is a name that is no string capability, 0 one the entry lacks.
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-  return value;
+  return withoutPadding(value);
 }
 
 int number(const char* name) {
@@ -73,7 +74,7 @@ bool flag(const char* name) {
 std::string withParameters(const std::string& capability, int first, int second) {
   if (!entryRead || capability.empty()) return "";
   const char* filled = function<FillIn>(kFillIn)(capability.c_str(), first, second);
-  return filled == nullptr ? "" : filled;
+  return filled == nullptr ? "" : withoutPadding(filled);
 }
 
 }  // namespace sys::terminfo

@@ -129,6 +129,23 @@ TEST(TerminalUpdate, TheCursorIsShownOrHiddenOnlyWhenThatChanges) {
   EXPECT_EQ(screenUpdate(&hidden, moved, kPlainLooks, terminal), "\x1b[3;4H");
 }
 
+// vt100's entry pads its sequences for a terminal of 1978.
+TEST(TerminalUpdate, PaddingIsLeftOutOfTheTerminalsSequences) {
+  struct Case {
+    std::string_view entry;
+    std::string_view sent;
+  };
+  static constexpr Case kCases[] = {
+      {"\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%i%p1%d;%p2%dH"},
+      {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},
+      {"$<2*/>\x1b[H\x1b[J$<50.5>", "\x1b[H\x1b[J"},
+      {"\x1b[1m", "\x1b[1m"},
+      {"costs $5 <ok> $<x> $<3", "costs $5 <ok> $<x> $<3"},
+      {"", ""},
+  };
+  for (const Case& k : kCases) EXPECT_EQ(withoutPadding(k.entry), k.sent) << k.entry;
+}
+
 TEST(TerminalUpdate, TheLineBelowTheScreenAndTheWayOut) {
   TextScreen model;
   model.setCursor(7, 8);
