@@ -99,6 +99,25 @@ TEST(TerminalUpdate, OneRunOfCellsIsOneMoveAndItsColoursOnce) {
             "\x1b[5;10H\x1b[0m\x1b[91m\x1b[40m\u2502\u2502\x1b[0m\x1b[91m\x1b[44mx\x1b[5;13H");
 }
 
+// What the caller typed is on the sysop's screen too: its bytes become
+// glyphs, and none of them reaches the terminal as a control (an ESC
+// starting a sequence of the caller's own, a BEL, a CR). With every sequence
+// of the terminal's empty, what is left of an update is the glyphs alone.
+TEST(TerminalUpdate, NoByteOfTheScreenReachesTheTerminalAsAControl) {
+  TerminalStrings glyphsOnly;
+  glyphsOnly.cursorTo = [](int, int) { return std::string(); };
+  TextScreen model;
+  for (int byte = 0; byte < 256; ++byte) {
+    model.putCell(1 + byte / 80, 1 + byte % 80, static_cast<std::uint8_t>(byte), 0x07);
+  }
+  for (const FrameLooks* looks : {&kPlainLooks, &kUnicodeLooks}) {
+    for (const char byte : screenUpdate(nullptr, model, *looks, glyphsOnly)) {
+      const auto code = static_cast<unsigned char>(byte);
+      ASSERT_TRUE(code >= 0x20 && code != 0x7F) << int{code};
+    }
+  }
+}
+
 TEST(TerminalUpdate, CellsBeyondASmallerTerminalAreLeftOut) {
   TerminalStrings terminal = ansiTerminal(20, 40);
   terminal.lastCellScrolls = false;  // the model has room beyond
