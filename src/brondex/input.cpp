@@ -84,9 +84,11 @@ std::string pollKey(bool& tookInput, CursorKeys cursorKeys) {
   tookInput = tookByte || !key.empty();
   key = filtered(std::move(key), cursorKeys);
   carrierCheck();
-  if (callState.watchdog.noKeySinceCheck == 0) session.lastKeySeconds = wholeSecondsNow();
-  checkTimeLeft();
-  checkIdle();
+  // One reading of the clock for the checks: a poll runs three times a key.
+  const std::int32_t now = wholeSecondsNow();
+  if (callState.watchdog.noKeySinceCheck == 0) session.lastKeySeconds = now;
+  checkTimeLeft(now);
+  checkIdle(now);
   if (!key.empty()) {
     callState.watchdog.noKeySinceCheck = 0;
     key = text::upperCase(key);

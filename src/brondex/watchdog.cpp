@@ -101,8 +101,9 @@ void carrierCheck() {
   if (session.comPort != 0 && sys::machine().line.carrierLost()) endDoor();
 }
 
-void checkTimeLeft() {
-  const std::int32_t now = wholeSecondsNow();
+void checkTimeLeft() { checkTimeLeft(wholeSecondsNow()); }
+
+void checkTimeLeft(std::int32_t now) {
   if (now < session.startSeconds) {
     session.secondsLeft = session.secondsAllowed - now + session.startSeconds - kSecondsPerDay;
   } else {
@@ -135,9 +136,10 @@ void checkTimeLeft() {
   }
 }
 
-void checkIdle() {
+void checkIdle() { checkIdle(wholeSecondsNow()); }
+
+void checkIdle(std::int32_t now) {
   callState.watchdog.noKeySinceCheck = 1;
-  const std::int32_t now = wholeSecondsNow();
   if (now < session.lastKeySeconds) {
     session.idleSecondsLeft =
         kIdleAllowanceSeconds - now + session.lastKeySeconds - kSecondsPerDay;

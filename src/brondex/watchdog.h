@@ -16,6 +16,10 @@ void carrierCheck();
 void checkTimeLeft();
 // Ends the door 300 seconds after the inactivity clock last restarted.
 void checkIdle();
+// The same at `secondOfDay` (wholeSecondsNow), for a poll that runs both
+// checks and reads the clock once for them.
+void checkTimeLeft(std::int32_t secondOfDay);
+void checkIdle(std::int32_t secondOfDay);
 
 // How many whole seconds of the clock a door that waits for a key may sleep
 // through before the checks above can come out otherwise: the next whole
