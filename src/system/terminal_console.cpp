@@ -180,8 +180,7 @@ void TerminalConsole::present() {
 }
 
 // The whole update in one write: each write wakes the terminal's reader.
-// A frame that ends as the last one drawn (a letter typed and taken back
-// between two frames) writes nothing.
+// A screen that is as the one last drawn writes nothing.
 void TerminalConsole::draw() {
   std::string update =
       screenUpdate(drawnScreen_ ? &*drawnScreen_ : nullptr, screen(), *looks_, *strings_);
