@@ -14,6 +14,7 @@
 
 #include "system/coalesced_line.h"
 #include "system/file_lock.h"
+#include "system/kept_poll.h"
 #include "system/linux_line.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
@@ -343,7 +344,7 @@ class LinuxProcess final : public Process, public Speaker {
       }
       if (pauseMillis >= 0) {
         looked = true;
-        const bool woke = ::poll(waits, count, pauseMillis) > 0;
+        const bool woke = keptPoll_.wait(waits, count, pauseMillis, watch_.descriptorsOpened()) > 0;
         woken();
         if (woke) return;
       }
@@ -363,7 +364,8 @@ class LinuxProcess final : public Process, public Speaker {
     // door kept busy by its caller); what came on the door's own descriptors
     // meanwhile the next look finds, and that poll returns at once.
     if (!waiting && (count == ownWaits || now - polledAtMicros_ < kFrameMicros)) return;
-    ::poll(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0);
+    keptPoll_.wait(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0,
+                    watch_.descriptorsOpened());
     woken();
   }
 
@@ -388,6 +390,7 @@ class LinuxProcess final : public Process, public Speaker {
   CallerLineKit& line_;
   Clock& clock_;
   WatchServer& watch_;
+  KeptPoll keptPoll_;
   std::string commandTail_;
   std::int16_t exitCode_ = 0;
   bool noWaiting_;

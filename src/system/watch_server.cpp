@@ -111,6 +111,7 @@ void WatchServer::open(std::int16_t node) {
   struct stat status {};
   if (!bound || ::listen(listener.get(), 4) != 0 || ::lstat(path.c_str(), &status) != 0) return;
   listener_ = std::move(listener);
+  ++descriptorsOpened_;
   path_ = path;
   socketInode_ = status.st_ino;
 }
@@ -168,6 +169,7 @@ void WatchServer::accept() {
     Watcher watcher;
     watcher.socket = std::move(socket);
     watchers_.push_back(std::move(watcher));
+    ++descriptorsOpened_;
   }
 }
 

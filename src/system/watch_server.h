@@ -53,6 +53,9 @@ class WatchServer {
   // Adds the descriptors to wait on after `count` of them; returns the new count.
   nfds_t addWaits(pollfd* waits, nfds_t count) const;
   static constexpr nfds_t kMostWaits = 1 + kMostWatchers;
+  // Goes up whenever a descriptor that addWaits() gives is opened: one that
+  // was closed may have its number again.
+  std::uint64_t descriptorsOpened() const { return descriptorsOpened_; }
   // Acts on what poll(2) found ready among those descriptors.
   void serviceWaits(const pollfd* waits, nfds_t count);
   // Sends the screen to every watcher that has not got it as it is now.
@@ -95,6 +98,7 @@ class WatchServer {
   std::optional<std::int16_t> node_;
   DoorNote note_;
   std::vector<Watcher> watchers_;
+  std::uint64_t descriptorsOpened_ = 0;
   std::string latest_;
   std::uint64_t latestNumber_ = 0;
   std::uint64_t latestRevision_ = ~std::uint64_t{0};
