@@ -60,13 +60,16 @@ std::string filtered(std::string key, CursorKeys cursorKeys) {
 // byte was read.
 std::string callerKey(sys::Machine& machine, bool& tookByte) {
   sys::KeyDecoder& decoder = callState.input.callerKeys;
-  const std::int64_t now = machine.clock.microseconds();
   if (!decoder.keyReady() && machine.line.byteWaiting()) {
+    const std::int64_t now = machine.clock.microseconds();
     const auto byte = static_cast<char>(machine.line.readByte());
     decoder.feed(std::string_view(&byte, 1), now);
     tookByte = true;
+    return decoder.next(now);
   }
-  return decoder.next(now);
+  // The time matters only to a sequence still coming in.
+  if (decoder.empty()) return {};
+  return decoder.next(machine.clock.microseconds());
 }
 
 // One poll of both sides, with every check that a poll runs. `tookInput`

@@ -46,6 +46,8 @@ class KeyDecoder {
 
   // A decoded key waits for next().
   bool keyReady() const { return !keys_.empty(); }
+  // Nothing waits, decoded or not: next() gives "" whatever the time.
+  bool empty() const { return keys_.empty() && input_.empty(); }
 
  private:
   // Decodes the waiting bytes into keys; with escapeDelayPassed an unfinished

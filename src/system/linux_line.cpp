@@ -128,9 +128,12 @@ void StreamLine::pump() {
   }
 }
 
+bool StreamLine::goneBeforeLooking() const {
+  return inputFd_ < 0 || outputFd_ < 0 || hungUp_ || signals::hangUpReceived();
+}
+
 bool StreamLine::gone() {
-  if (inputFd_ < 0 || outputFd_ < 0 || hungUp_) return true;
-  if (signals::hangUpReceived()) return true;
+  if (goneBeforeLooking()) return true;
   // On one descriptor both ways, a read that has just taken all there was
   // stands for a look at it: a hang-up, a closed or reset connection makes
   // the next read return 0 or fail, and the next send fail, and a caller who
@@ -154,7 +157,7 @@ bool StreamLine::gone() {
 // read and no hang-up flag: then only the checks that need no descriptor are
 // left. Anything else takes the full path.
 bool StreamLine::carrierLost() {
-  if (inputFd_ == outputFd_ && foundEmptyJustNow()) return gone();
+  if (inputFd_ == outputFd_ && foundEmptyJustNow()) return goneBeforeLooking() || modemCarrierDown();
   if (inputFd_ >= 0 && outputFd_ >= 0 && !hungUp_ && !inputEnded_ &&
       bytesHeld() < kReceiveBufferBytes) {
     pollfd probes[2] = {{inputFd_, POLLIN | POLLRDHUP, 0}, {outputFd_, 0, 0}};
@@ -216,19 +219,26 @@ void StreamLine::purgeReceive() {
 // limit, and at once when the BBS asks the door to end (SIGTERM): what the
 // line cannot take then is dropped, so that the door reaches its end.
 void StreamLine::writeRaw(std::string_view bytes) {
-  auto stallDeadline = SteadyClock::now() + sendStallLimit_;
+  // The stall limit runs from the first send the line would not take, and
+  // again after each that it took.
+  bool stalling = false;
+  SteadyClock::time_point stallDeadline{};
   while (!bytes.empty()) {
     if (carrierWatch_ ? gone() : outputFd_ < 0) return;
     const long count = writeSome(bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
-      stallDeadline = SteadyClock::now() + sendStallLimit_;
+      stalling = false;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
     if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
       hungUp_ = true;
       return;
+    }
+    if (!stalling) {
+      stalling = true;
+      stallDeadline = SteadyClock::now() + sendStallLimit_;
     }
     const int stallLeft = millisUntil(stallDeadline);
     if (stallLeft == 0 || signals::terminateReceived()) return;

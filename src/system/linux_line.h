@@ -96,6 +96,8 @@ class StreamLine {
   // The caller is gone, judged without reading: hang-up flags, the
   // descriptors' poll state, SIGHUP from the BBS and the modem's CD line.
   bool gone();
+  // What shows the caller gone with no look at the descriptors or the modem.
+  bool goneBeforeLooking() const;
   // A read or a poll found nothing more to read a moment ago.
   bool foundEmptyJustNow() const;
 

@@ -315,9 +315,9 @@ class LinuxProcess final : public Process, public Speaker {
     // not polled again by the look for a key right after it.
     const auto woken = [&] {
       if (waits[0].fd == signals::wakeDescriptor() && waits[0].revents != 0) signals::drain();
-      if (keyboardPolled) console_.keyboardPolled(waits[keyboard].revents == 0);
-      line_.polled();
       polledAtMicros_ = monotonicMicros();
+      if (keyboardPolled) console_.keyboardPolled(waits[keyboard].revents == 0, polledAtMicros_);
+      line_.polled();
       watch_.serviceWaits(waits, count);
     };
     const std::int64_t now = monotonicMicros();

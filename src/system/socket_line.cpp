@@ -164,6 +164,7 @@ class SocketLine final : public StreamLine {
   // Negotiation answers and escaped data gather while libtelnet runs and
   // leave afterwards, under the same carrier-watch rules as the door's text.
   void flush() {
+    if (outgoing_.empty()) return;
     std::string bytes;
     bytes.swap(outgoing_);
     writeRaw(bytes);

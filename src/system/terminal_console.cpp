@@ -229,6 +229,7 @@ std::string TerminalConsole::readKey() {
     hotKeySent_ = true;
     return std::string("\0-", 2);
   }
+  if (decoder_.empty()) return {};
   return decoder_.next(monotonicMicros());
 }
 

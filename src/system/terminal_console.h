@@ -69,8 +69,8 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   // read stands for a millisecond: a look for a key meanwhile takes that
   // answer instead of polling again, and a key that comes meanwhile wakes
   // the next wait at once.
-  void keyboardPolled(bool idle) {
-    keyboardIdleAtMicros_ = idle ? monotonicMicros() : kNeverMicros;
+  void keyboardPolled(bool idle, std::int64_t nowMicros) {
+    keyboardIdleAtMicros_ = idle ? nowMicros : kNeverMicros;
   }
   // Keys already read and decoded, which polling the keyboard does not show.
   bool keyReady() const { return decoder_.keyReady(); }
