@@ -61,11 +61,9 @@ std::string filtered(std::string key, CursorKeys cursorKeys) {
 std::string callerKey(sys::Machine& machine, bool& tookByte) {
   sys::KeyDecoder& decoder = callState.input.callerKeys;
   if (!decoder.keyReady() && machine.line.byteWaiting()) {
-    const std::int64_t now = machine.clock.microseconds();
     const auto byte = static_cast<char>(machine.line.readByte());
-    decoder.feed(std::string_view(&byte, 1), now);
     tookByte = true;
-    return decoder.next(now);
+    return decoder.take(byte, machine.clock.microseconds());
   }
   // The time matters only to a sequence still coming in.
   if (decoder.empty()) return {};

@@ -223,6 +223,12 @@ std::string KeyDecoder::next(std::int64_t nowMicros) {
   return key;
 }
 
+std::string KeyDecoder::take(char byte, std::int64_t nowMicros) {
+  if (empty() && byte != kEsc) return plainKey(byte);
+  feed(std::string_view(&byte, 1), nowMicros);
+  return next(nowMicros);
+}
+
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   if (input_.empty()) return std::nullopt;
   return lastByteMicros_ + kEscapeDelayMicros;

@@ -40,6 +40,11 @@ class KeyDecoder {
   // The next key: "" when none is ready, else one byte or "\0" + scan code.
   std::string next(std::int64_t nowMicros);
 
+  // feed() of one byte, then next(). A key typed on its own, with nothing
+  // waiting before it, is its key at once: the way a caller's key usually
+  // comes, one byte read off the line.
+  std::string take(char byte, std::int64_t nowMicros);
+
   // When the partial sequence now waiting turns into a lone ESC (the key is
   // released by next() at that time or later); empty when nothing waits.
   std::optional<std::int64_t> deadline() const;

@@ -199,6 +199,34 @@ TEST(KeyDecoder, ACallersKeysDecodeWithTheSameTableButWithoutAltKeys) {
   }
 }
 
+// take() is feed() of one byte and next(): every case, a byte at a time,
+// and every byte on its own, give the same keys either way.
+TEST(KeyDecoder, TakingOneByteAtATimeIsFeedingItAndAskingForTheNextKey) {
+  std::vector<std::string> inputs;
+  for (const Case& c : kCases) inputs.emplace_back(c.bytes);
+  for (const Case& c : kCallerCases) inputs.emplace_back(c.bytes);
+  for (int byte = 0; byte < 256; ++byte) inputs.emplace_back(1, static_cast<char>(byte));
+  inputs.emplace_back("ab\x1b[Acd\x7f");
+  for (const auto escBeforeKey : {KeyDecoder::EscBeforeKey::kAltKey, KeyDecoder::EscBeforeKey::kEscapeKey}) {
+    for (const std::string& input : inputs) {
+      KeyDecoder fed(escBeforeKey);
+      KeyDecoder taken(escBeforeKey);
+      std::vector<std::string> fedKeys;
+      std::vector<std::string> takenKeys;
+      for (const char byte : input) {
+        fed.feed(std::string_view(&byte, 1), kStart);
+        if (std::string key = fed.next(kStart); !key.empty()) fedKeys.push_back(key);
+        if (std::string key = taken.take(byte, kStart); !key.empty()) takenKeys.push_back(key);
+        EXPECT_EQ(taken.deadline(), fed.deadline());
+      }
+      for (const std::string& key : drain(fed, kStart + kDelay)) fedKeys.push_back(key);
+      for (const std::string& key : drain(taken, kStart + kDelay)) takenKeys.push_back(key);
+      EXPECT_EQ(takenKeys, fedKeys) << testing::PrintToString(input);
+      EXPECT_TRUE(taken.empty());
+    }
+  }
+}
+
 TEST(KeyDecoder, ACallersEscBeforeEachLetterAndDigitIsEscapeAndThatKey) {
   std::string keys = "0123456789";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
