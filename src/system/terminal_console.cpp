@@ -125,22 +125,18 @@ TerminalConsole::~TerminalConsole() { restore(); }
 void TerminalConsole::restore() {
   if (!drawing_) return;
   drawing_ = false;
-  writeToTerminal(leavingUpdate(*strings_));
+  // Leaving the terminal's full-screen mode takes the door's screen away;
+  // what it showed last (a start-up failure's message, the closing screen,
+  // "Carrier Lost!") is written below the sysop's prompt so that it can be
+  // read. Both go in one write while the terminal is still the door's: each
+  // write to a terminal wakes whatever shows it, while the BBS waits for the
+  // door to end.
+  std::fflush(stdout);
+  writeToTerminal(leavingUpdate(*strings_) +
+                  textLeftAtExit(screenAtExit_ ? *screenAtExit_ : screen(), utf8_));
   sysopTerminal_.giveBack();
   strings_.reset();
   terminfo::unload();
-  leaveScreenText(screenAtExit_ ? *screenAtExit_ : screen());
-}
-
-// Leaving the terminal's full-screen mode takes the door's screen away; what
-// it showed last (a start-up failure's message, the closing screen, "Carrier
-// Lost!") is written below the sysop's prompt so that it can be read.
-// It goes in one write: through a terminal's line-buffered stdout it was
-// one a line, about 27 for a closing screen, while the BBS waited.
-void TerminalConsole::leaveScreenText(const TextScreen& model) const {
-  std::fflush(stdout);
-  const std::string text = textLeftAtExit(model, utf8_);
-  writeToTerminal(text);
 }
 
 void TerminalConsole::ringTerminalBell() {

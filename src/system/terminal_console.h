@@ -83,7 +83,6 @@ class TerminalConsole final : public LocalConsole, public LocalKeyboard {
   void readTerminalSize();
   void draw();
   void readWaitingBytes();
-  void leaveScreenText(const TextScreen& shown) const;
 
   bool canDraw_ = false;
   bool lineKnown_ = false;

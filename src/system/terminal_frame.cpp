@@ -102,7 +102,7 @@ std::string textLeftAtExit(const TextScreen& model, bool utf8) {
         text.push_back(byte >= 32 && byte < 127 ? byte : '?');
       }
     }
-    text.push_back('\n');
+    text += "\r\n";
   }
   return text;
 }

@@ -60,7 +60,8 @@ struct ChangedCells {
 std::vector<ChangedCells> changedCells(const TextScreen& shown, const TextScreen& next);
 
 // The model's rows down to the last that holds anything, each without its
-// trailing blanks and ended by a line feed.
+// trailing blanks and ended by CR LF (a terminal in raw mode takes no line
+// feed for a new line).
 std::string textLeftAtExit(const TextScreen& model, bool utf8);
 
 }  // namespace sys

@@ -159,8 +159,8 @@ TEST(TerminalFrame, TextLeftAtExitEndsAtTheLastRowWithAnything) {
     std::string expected;
   };
   const Case kCases[] = {
-      {"Unicode", true, "Carrier Lost!\n\n  \xE2\x95\x90\xE2\x95\x90 end \xC2\xA3\n"},
-      {"plain", false, "Carrier Lost!\n\n  ?? end ?\n"},
+      {"Unicode", true, "Carrier Lost!\r\n\r\n  \xE2\x95\x90\xE2\x95\x90 end \xC2\xA3\r\n"},
+      {"plain", false, "Carrier Lost!\r\n\r\n  ?? end ?\r\n"},
   };
   for (const Case& k : kCases) {
     TextScreen model;
