@@ -291,6 +291,7 @@ void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, st
                      std::int16_t stopBits, std::int32_t speed, std::int16_t flowControl,
                      std::int16_t) {
   ++operations_;
+  ++opens_;
   line_.reset();
   switch (choice_.kind) {
     case LineKind::kSerial:

@@ -158,6 +158,8 @@ class LinuxLine final : public SerialKit {
   }
   // Grows with every open and send, so that the time slice tells work from waiting.
   std::uint64_t operations() const { return operations_; }
+  // Grows with every open: a line opened again may have a closed one's descriptor.
+  std::uint64_t opens() const { return opens_; }
   // Only a serial line whose tty has modem lines has a modem to hang up.
   bool hasModem() const override;
   // What to poll inputDescriptor() for.
@@ -171,6 +173,7 @@ class LinuxLine final : public SerialKit {
   bool carrierWatch_ = false;
   std::unique_ptr<StreamLine> line_;
   std::uint64_t operations_ = 0;
+  std::uint64_t opens_ = 0;
 };
 
 }  // namespace sys

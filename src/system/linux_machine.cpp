@@ -147,6 +147,7 @@ class CallerLineKit final : public SerialKit {
   void polled() { line_.polled(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
+  std::uint64_t opens() const { return line_.opens(); }
 
  private:
   TerminalConsole& console_;
@@ -344,7 +345,7 @@ class LinuxProcess final : public Process, public Speaker {
       }
       if (pauseMillis >= 0) {
         looked = true;
-        const bool woke = keptPoll_.wait(waits, count, pauseMillis, watch_.descriptorsOpened()) > 0;
+        const bool woke = keptPoll_.wait(waits, count, pauseMillis, descriptorsOpened()) > 0;
         woken();
         if (woke) return;
       }
@@ -365,9 +366,14 @@ class LinuxProcess final : public Process, public Speaker {
     // meanwhile the next look finds, and that poll returns at once.
     if (!waiting && (count == ownWaits || now - polledAtMicros_ < kFrameMicros)) return;
     keptPoll_.wait(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0,
-                    watch_.descriptorsOpened());
+                    descriptorsOpened());
     woken();
   }
+
+  // Changes whenever one of the descriptors the door waits on may have been
+  // closed and its number given to another: the wait's registrations are
+  // made again then.
+  std::uint64_t descriptorsOpened() const { return watch_.descriptorsOpened() + line_.opens(); }
 
   // Until the clock's time of day has gone on by wholeSeconds whole seconds
   // (the watchdog's resolution is one), or sooner when a partial escape

@@ -131,10 +131,10 @@ void TerminalConsole::restore() {
   // read. Both go in one write while the terminal is still the door's: each
   // write to a terminal wakes whatever shows it, while the BBS waits for the
   // door to end.
-  std::fflush(stdout);
   writeToTerminal(leavingUpdate(*strings_) +
                   textLeftAtExit(screenAtExit_ ? *screenAtExit_ : screen(), utf8_));
   sysopTerminal_.giveBack();
+  std::fflush(stdout);
   strings_.reset();
   terminfo::unload();
 }
