@@ -1,0 +1,105 @@
+/* The code that a caller's key runs through, from the wait that wakes for it
+   to its echo and back to the next wait, laid out together ahead of the rest
+   of the program's code.
+
+   Between two keys a door sleeps for milliseconds, and on a shared machine
+   its code has left the caches and the TLB by the next key: the echo then
+   waits for every page of code the key's way touches. Linked as the objects
+   come, that way spread over 37 pages; gathered here, with what it calls
+   in libstdc++ and libtelnet left where they are, over about 20, and the
+   echo comes sooner by a few microseconds.
+
+   Each line names the section of a function (-ffunction-sections gives
+   each its own) by its mangled name; a trailing * takes in its overloads
+   and the compiler's clones of it. The linker skips a name that matches
+   nothing; tests/e2e/key_path_test.sh checks that each one still matches.
+   The linker's own script places everything else. */
+
+SECTIONS
+{
+  .text.key_path :
+  {
+    /* The wait and its bookkeeping. */
+    *(.text._ZN3sys8KeptPoll*)
+    *(.text._ZN3sys12_GLOBAL__N_112LinuxProcess11giveUpSlice*)
+    *(.text._ZN3sys12_GLOBAL__N_112LinuxProcess*releaseTimeSlice*)
+    *(.text._ZN3sys12_GLOBAL__N_110LinuxClock12microsecondsEv)
+    *(.text._ZN3sys12_GLOBAL__N_110LinuxClock9timeOfDayEv)
+    *(.text._ZN3sys7signals14wakeDescriptorEv)
+    *(.text._ZN3sys7signals14hangUpReceivedEv)
+    *(.text._ZN3sys7signals17terminateReceivedEv)
+    *(.text._ZN3sys15monotonicMicrosEv)
+    *(.text._ZN3sys14clockToSeconds*)
+    *(.text._ZN3sys7machineEv)
+    *(.text._ZN3sys11WatchServer12serviceWaits*)
+    *(.text._ZN3sys11WatchServer5offerEv)
+    *(.text._ZN3sys11WatchServer7readKey*)
+    /* The look for a key: the sysop's keyboard, then the caller's line. */
+    *(.text._ZN7brondex12_GLOBAL__N_17pollKey*)
+    *(.text._ZN7brondex12_GLOBAL__N_19callerKey*)
+    *(.text._ZN7brondex12_GLOBAL__N_112pollAndYield*)
+    *(.text._ZN7brondex12_GLOBAL__N_18filtered*)
+    *(.text._ZN7brondex6getKey*)
+    *(.text._ZN7brondex9inputLine*)
+    *(.text._ZN7brondex12carrierCheckEv)
+    *(.text._ZN7brondex13checkTimeLeft*)
+    *(.text._ZN7brondex9checkIdle*)
+    *(.text._ZN7brondex15wholeSecondsNowEv)
+    *(.text._ZN7brondex16wholeMinutesLeftEv)
+    *(.text._ZN7brondex23secondsUntilWatchdogDueEv)
+    *(.text._ZN3sys12_GLOBAL__N_113SysopKeyboard7readKey*)
+    *(.text._ZN3sys15TerminalConsole7readKey*)
+    *(.text._ZN3sys15TerminalConsole16readWaitingBytesEv)
+    *(.text._ZN3sys15TerminalConsole7writtenE*)
+    *(.text._ZN3sys10KeyDecoder4take*)
+    *(.text._ZN3sys10KeyDecoder4next*)
+    *(.text._ZNK3sys10KeyDecoder8deadlineEv)
+    *(.text._ZN3sys12_GLOBAL__N_113CallerLineKit11byteWaitingEv)
+    *(.text._ZN3sys12_GLOBAL__N_113CallerLineKit8readByteEv)
+    *(.text._ZN3sys12_GLOBAL__N_113CallerLineKit10sendString*)
+    *(.text._ZN3sys12_GLOBAL__N_113CallerLineKit11carrierLostEv)
+    *(.text._ZN3sys13CoalescedLine11byteWaitingEv)
+    *(.text._ZN3sys13CoalescedLine10sendString*)
+    *(.text._ZN3sys13CoalescedLine5flushEv)
+    *(.text._ZN3sys13CoalescedLine8sendHeldEv)
+    *(.text._ZN3sys9LinuxLine11byteWaitingEv)
+    *(.text._ZN3sys9LinuxLine8readByteEv)
+    *(.text._ZN3sys9LinuxLine10sendString*)
+    *(.text._ZN3sys9LinuxLine11carrierLostEv)
+    *(.text._ZNK3sys9LinuxLine11inputEventsEv)
+    *(.text._ZNK3sys9LinuxLine8hasModemEv)
+    *(.text._ZNK3sys9LinuxLine15inputDescriptorEv)
+    *(.text._ZN3sys10StreamLine4pumpEv)
+    *(.text._ZN3sys10StreamLine7deliver*)
+    *(.text._ZN3sys10StreamLine8received*)
+    *(.text._ZN3sys10StreamLine8readSome*)
+    *(.text._ZN3sys10StreamLine9writeSome*)
+    *(.text._ZN3sys10StreamLine11byteWaitingEv)
+    *(.text._ZN3sys10StreamLine8readByteEv)
+    *(.text._ZN3sys10StreamLine8writeRaw*)
+    *(.text._ZN3sys10StreamLine4goneEv)
+    *(.text._ZN3sys10StreamLine11carrierLostEv)
+    *(.text._ZNK3sys10StreamLine17foundEmptyJustNowEv)
+    *(.text._ZNK3sys10StreamLine17goneBeforeLookingEv)
+    *(.text._ZN3sys12_GLOBAL__N_110SocketLine8readSome*)
+    *(.text._ZN3sys12_GLOBAL__N_110SocketLine9writeSome*)
+    *(.text._ZN3sys12_GLOBAL__N_110SocketLine8received*)
+    *(.text._ZN3sys12_GLOBAL__N_110SocketLine12receivedData*)
+    *(.text._ZN3sys12_GLOBAL__N_110SocketLine7onEvent*)
+    *(.text._ZN3sys12_GLOBAL__N_110SocketLine10sendString*)
+    *(.text._ZN3sys12_GLOBAL__N_19StdioLine8readSome*)
+    *(.text._ZN3sys12_GLOBAL__N_19StdioLine9writeSome*)
+    *(.text._ZN4text9upperCase*)
+    /* The echo, to the caller and to the sysop's screen model. */
+    *(.text._ZN7brondex9printText*)
+    *(.text._ZN7brondex12_GLOBAL__N_18emitText*)
+    *(.text._ZN7brondex17renderColourCodes*)
+    *(.text._ZN3sys12LocalConsole12consoleWrite*)
+    *(.text._ZN3sys11AnsiConsole5write*)
+    *(.text._ZN3sys11AnsiConsole8textByte*)
+    *(.text._ZN3sys11AnsiConsole7control*)
+    *(.text._ZN3sys10TextScreen7putCell*)
+    *(.text._ZN3sys10TextScreen9setCursor*)
+  }
+}
+INSERT BEFORE .text;
