@@ -4,22 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "system/cp437.h"
+
 namespace sys {
 namespace {
-
-void appendUtf8(std::string& out, char32_t point) {
-  if (point < 0x80) {
-    out.push_back(static_cast<char>(point));
-  } else if (point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  } else {
-    // Code page 437 has nothing beyond the Basic Multilingual Plane.
-    out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  }
-}
 
 bool sameLook(const DrawnCell& a, const DrawnCell& b) {
   return a.foreground == b.foreground && a.background == b.background && a.bold == b.bold &&
