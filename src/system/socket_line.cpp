@@ -119,15 +119,43 @@ class SocketLine final : public StreamLine {
     return ::send(outputFd(), bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   }
 
+  // libtelnet hands back the data between commands as it came, so a read
+  // without the telnet escape, taken while libtelnet is between commands, is
+  // delivered as it is: a key typed on its own then costs no trip through
+  // the library. libtelnet is between commands when its last event for the
+  // last read it decoded was data from that read, up to its end: it hands
+  // back data only between commands, and inflated data from a buffer of its
+  // own.
   void received(const char* bytes, std::size_t size) override {
     if (telnet_ == nullptr) return;
+    if (betweenCommands_ && !inflating_ && !holdsEscape(bytes, size)) {
+      receivedData(bytes, size);
+      return;
+    }
+    betweenCommands_ = false;
+    readEnd_ = bytes + size;
     telnet_recv(telnet_, bytes, size);
+    readEnd_ = nullptr;
     flush();
   }
 
  private:
+  // A read is mostly one key: a loop of our own, not a call into the C
+  // library, whose code a key's way would otherwise touch for one byte.
+  static bool holdsEscape(const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (bytes[i] == static_cast<char>(TELNET_IAC)) return true;
+    }
+    return false;
+  }
+
   static void onEvent(telnet_t*, telnet_event_t* event, void* self) {
     auto& line = *static_cast<SocketLine*>(self);
+    // What libtelnet sends for the door's own text leaves the decoding alone.
+    if (line.readEnd_ != nullptr) {
+      line.betweenCommands_ = event->type == TELNET_EV_DATA &&
+                              event->data.buffer + event->data.size == line.readEnd_;
+    }
     switch (event->type) {
       case TELNET_EV_DATA:
         if (!line.inflating_) line.receivedData(event->data.buffer, event->data.size);
@@ -172,6 +200,9 @@ class SocketLine final : public StreamLine {
 
   telnet_t* telnet_ = nullptr;
   std::string outgoing_;
+  // Where the read that libtelnet is decoding ends, while it decodes one.
+  const char* readEnd_ = nullptr;
+  bool betweenCommands_ = false;
   bool afterCr_ = false;
   bool inflating_ = false;
   int savedNoDelay_ = 0;

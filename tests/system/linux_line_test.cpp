@@ -1437,6 +1437,15 @@ constexpr TelnetInputCase kTelnetInputCases[] = {
      "\xff\xf1"
      "k\xff\xf6\xff\xf9",
      "k"},
+    {"KeysAroundCommands",
+     "ab\xff\xfb\x1f"
+     "cd\xff\xfa\x18\x00"
+     "ANSI\xff\xf0"
+     "e\xff\xff"
+     "f"sv,
+     "abcd"
+     "e\xff"
+     "f"},
 };
 
 class TelnetInput : public SocketLine,
@@ -1454,6 +1463,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, TelnetInput,
                          ::testing::Combine(::testing::ValuesIn(kTelnetInputCases),
                                             ::testing::Bool()),
                          [](const auto& info) { return splitCaseName(info); });
+
+// Reads that end inside a command, with the next one plain bytes: each case
+// cut into three reads at every two places, the door taking each read
+// before the next is sent.
+TEST(SocketLineReads, CutAnywhereGiveTheSameKeys) {
+  for (const TelnetInputCase& input : kTelnetInputCases) {
+    const std::string_view bytes = input.fromCaller;
+    for (std::size_t first = 1; first < bytes.size(); ++first) {
+      for (std::size_t second = first + 1; second < bytes.size(); ++second) {
+        SCOPED_TRACE(std::string(input.name) + " cut at " + std::to_string(first) + " and " +
+                     std::to_string(second));
+        TcpPair tcp;
+        LinuxLine line;
+        openPort(line, {LineKind::kSocket, tcp.door.get()}, 0);
+        peerReadCount(tcp.caller.get(), 15);
+        for (const std::string_view read :
+             {bytes.substr(0, first), bytes.substr(first, second - first), bytes.substr(second)}) {
+          peerWrite(tcp.caller.get(), read);
+          ASSERT_TRUE(waitReadable(line.inputDescriptor(), kPatience));
+          line.byteWaiting();
+        }
+        peerWrite(tcp.caller.get(), ".");
+        EXPECT_EQ(lineReadUntil(line, '.'), input.doorReads);
+      }
+    }
+  }
+}
 
 struct NegotiationCase {
   const char* name;
