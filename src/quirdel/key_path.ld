@@ -6,8 +6,9 @@
    its code has left the caches and the TLB by the next key: the echo then
    waits for every page of code the key's way touches. Linked as the objects
    come, that way spread over 37 pages; gathered here, with what it calls
-   in libstdc++ and libtelnet left where they are, over about 20, and the
-   echo comes sooner by a few microseconds.
+   in the C library and libtelnet left where they are, over about 20, and the
+   echo comes sooner by a few microseconds. Marks at the section's ends let
+   the door ask for all of it at once when it wakes (key_path_warmth.h).
 
    Each line names the section of a function (-ffunction-sections gives
    each its own) by its mangled name; a trailing * takes in its overloads
@@ -19,8 +20,11 @@ SECTIONS
 {
   .text.key_path :
   {
+    /* Where src/system/key_path_warmth.cpp starts and stops asking. */
+    PROVIDE_HIDDEN(quirdel_key_path_begin = .);
     /* The wait and its bookkeeping. */
     *(.text._ZN3sys8KeptPoll*)
+    *(.text._ZN3sys11warmKeyPathEv)
     *(.text._ZN3sys12_GLOBAL__N_112LinuxProcess11giveUpSlice*)
     *(.text._ZN3sys12_GLOBAL__N_112LinuxProcess*releaseTimeSlice*)
     *(.text._ZN3sys12_GLOBAL__N_110LinuxClock12microsecondsEv)
@@ -102,6 +106,7 @@ SECTIONS
     *(.text._ZN3sys11AnsiConsole7control*)
     *(.text._ZN3sys10TextScreen7putCell*)
     *(.text._ZN3sys10TextScreen9setCursor*)
+    PROVIDE_HIDDEN(quirdel_key_path_end = .);
   }
 }
 INSERT BEFORE .text;

@@ -15,6 +15,7 @@
 #include "system/coalesced_line.h"
 #include "system/file_lock.h"
 #include "system/kept_poll.h"
+#include "system/key_path_warmth.h"
 #include "system/linux_line.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
@@ -313,8 +314,10 @@ class LinuxProcess final : public Process, public Speaker {
     count = watch_.addWaits(waits, count);
     // What a poll found, handed on: the wake-up pipe is read only when a
     // signal wrote to it, and the keyboard that did not wake the poll is
-    // not polled again by the look for a key right after it.
-    const auto woken = [&] {
+    // not polled again by the look for a key right after it. Woken from a
+    // wait by something to do, the door first asks for the key path's code.
+    const auto woken = [&](int found, int waitedMillis) {
+      if (found > 0 && waitedMillis != 0) warmKeyPath();
       if (waits[0].fd == signals::wakeDescriptor() && waits[0].revents != 0) signals::drain();
       polledAtMicros_ = monotonicMicros();
       if (keyboardPolled) console_.keyboardPolled(waits[keyboard].revents == 0, polledAtMicros_);
@@ -345,9 +348,9 @@ class LinuxProcess final : public Process, public Speaker {
       }
       if (pauseMillis >= 0) {
         looked = true;
-        const bool woke = keptPoll_.wait(waits, count, pauseMillis, descriptorsOpened()) > 0;
-        woken();
-        if (woke) return;
+        const int found = keptPoll_.wait(waits, count, pauseMillis, descriptorsOpened());
+        woken(found, pauseMillis);
+        if (found > 0) return;
       }
       if (waiting || looked) {
         console_.present();
@@ -365,9 +368,8 @@ class LinuxProcess final : public Process, public Speaker {
     // door kept busy by its caller); what came on the door's own descriptors
     // meanwhile the next look finds, and that poll returns at once.
     if (!waiting && (count == ownWaits || now - polledAtMicros_ < kFrameMicros)) return;
-    keptPoll_.wait(waits, count, waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0,
-                    descriptorsOpened());
-    woken();
+    const int timeout = waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0;
+    woken(keptPoll_.wait(waits, count, timeout, descriptorsOpened()), timeout);
   }
 
   // Changes whenever one of the descriptors the door waits on may have been

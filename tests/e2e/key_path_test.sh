@@ -26,10 +26,22 @@ while read -r pattern; do
 done < <(sed -n 's/^ *\*(\.text\.\([^)]*\))$/\1/p' "$script")
 [ "$patterns" -gt 0 ] || { echo "no section patterns read from $script" >&2; exit 1; }
 
+# The warm-up on waking asks for the code between the two marks: they must
+# be the section's own ends.
+mark() { nm --defined-only "$program" | awk -v name="$1" '$3 == name {print $1}'; }
 if [ -n "$linked" ]; then
-  if ! readelf -SW "$program" | grep -q ' \.text\.key_path '; then
+  section=$(readelf -SW "$program" | sed -n 's/.* \.text\.key_path  *PROGBITS  *\([0-9a-f]*\) [0-9a-f]* \([0-9a-f]*\) .*/\1 \2/p')
+  if [ -z "$section" ]; then
     echo "the program has no .text.key_path section" >&2
     failures=$((failures + 1))
+  else
+    read -r start size <<<"$section"
+    begin=$(mark quirdel_key_path_begin) end=$(mark quirdel_key_path_end)
+    if [ -z "$begin" ] || [ -z "$end" ] ||
+       [ $((16#$begin)) -ne $((16#$start)) ] || [ $((16#$end)) -ne $((16#$start + 16#$size)) ]; then
+      echo "the marks (${begin:-none}, ${end:-none}) are not the section's ends ($start + $size)" >&2
+      failures=$((failures + 1))
+    fi
   fi
 fi
 [ "$failures" -eq 0 ] && echo "all $patterns names match"
