@@ -63,7 +63,7 @@ std::string callerKey(sys::Machine& machine, bool& tookByte) {
   if (!decoder.keyReady() && machine.line.byteWaiting()) {
     const auto byte = static_cast<char>(machine.line.readByte());
     tookByte = true;
-    return decoder.take(byte, machine.clock.microseconds());
+    return decoder.take(byte, [&machine] { return machine.clock.microseconds(); });
   }
   // The time matters only to a sequence still coming in.
   if (decoder.empty()) return {};

@@ -57,6 +57,7 @@ SECTIONS
     *(.text._ZN3sys15TerminalConsole7writtenE*)
     *(.text._ZN3sys10KeyDecoder4take*)
     *(.text._ZN3sys12_GLOBAL__N_18plainKey*)
+    *(.text._ZN3sys10KeyDecoder8keyAlone*)
     *(.text._ZN3sys10KeyDecoder4next*)
     *(.text._ZNK3sys10KeyDecoder8deadlineEv)
     *(.text._ZN3sys12_GLOBAL__N_113CallerLineKit11byteWaitingEv)

@@ -224,10 +224,12 @@ std::string KeyDecoder::next(std::int64_t nowMicros) {
 }
 
 std::string KeyDecoder::take(char byte, std::int64_t nowMicros) {
-  if (empty() && byte != kEsc) return plainKey(byte);
+  if (isKeyAlone(byte)) return plainKey(byte);
   feed(std::string_view(&byte, 1), nowMicros);
   return next(nowMicros);
 }
+
+std::string KeyDecoder::keyAlone(char byte) { return plainKey(byte); }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   if (input_.empty()) return std::nullopt;

@@ -8,6 +8,7 @@
 // decoded with the same table, without Alt keys.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -45,6 +46,15 @@ class KeyDecoder {
   // comes, one byte read off the line.
   std::string take(char byte, std::int64_t nowMicros);
 
+  // The same, with the time in microseconds asked of `nowMicros` only when
+  // the byte is not a key on its own: a key's way then reads no clock for it.
+  template <typename Now>
+    requires std::invocable<Now&>
+  std::string take(char byte, Now&& nowMicros) {
+    if (isKeyAlone(byte)) return keyAlone(byte);
+    return take(byte, static_cast<std::int64_t>(nowMicros()));
+  }
+
   // When the partial sequence now waiting turns into a lone ESC (the key is
   // released by next() at that time or later); empty when nothing waits.
   std::optional<std::int64_t> deadline() const;
@@ -55,6 +65,8 @@ class KeyDecoder {
   bool empty() const { return keys_.empty() && input_.empty(); }
 
  private:
+  bool isKeyAlone(char byte) const { return empty() && byte != '\x1b'; }
+  static std::string keyAlone(char byte);
   // Decodes the waiting bytes into keys; with escapeDelayPassed an unfinished
   // sequence is given up instead of waited for.
   void decode(bool escapeDelayPassed);

@@ -200,7 +200,8 @@ TEST(KeyDecoder, ACallersKeysDecodeWithTheSameTableButWithoutAltKeys) {
 }
 
 // take() is feed() of one byte and next(): every case, a byte at a time,
-// and every byte on its own, give the same keys either way.
+// and every byte on its own, give the same keys either way. Given a clock to
+// ask, take() asks it only for a byte that is not a key on its own.
 TEST(KeyDecoder, TakingOneByteAtATimeIsFeedingItAndAskingForTheNextKey) {
   std::vector<std::string> inputs;
   for (const Case& c : kCases) inputs.emplace_back(c.bytes);
@@ -211,17 +212,29 @@ TEST(KeyDecoder, TakingOneByteAtATimeIsFeedingItAndAskingForTheNextKey) {
     for (const std::string& input : inputs) {
       KeyDecoder fed(escBeforeKey);
       KeyDecoder taken(escBeforeKey);
+      KeyDecoder asking(escBeforeKey);
       std::vector<std::string> fedKeys;
       std::vector<std::string> takenKeys;
+      std::vector<std::string> askingKeys;
       for (const char byte : input) {
+        const bool waitingBefore = !fed.empty();
         fed.feed(std::string_view(&byte, 1), kStart);
         if (std::string key = fed.next(kStart); !key.empty()) fedKeys.push_back(key);
         if (std::string key = taken.take(byte, kStart); !key.empty()) takenKeys.push_back(key);
         EXPECT_EQ(taken.deadline(), fed.deadline());
+        int asked = 0;
+        const auto clock = [&asked] {
+          ++asked;
+          return kStart;
+        };
+        if (std::string key = asking.take(byte, clock); !key.empty()) askingKeys.push_back(key);
+        EXPECT_EQ(asked, waitingBefore || byte == '\x1b' ? 1 : 0) << testing::PrintToString(input);
       }
       for (const std::string& key : drain(fed, kStart + kDelay)) fedKeys.push_back(key);
       for (const std::string& key : drain(taken, kStart + kDelay)) takenKeys.push_back(key);
+      for (const std::string& key : drain(asking, kStart + kDelay)) askingKeys.push_back(key);
       EXPECT_EQ(takenKeys, fedKeys) << testing::PrintToString(input);
+      EXPECT_EQ(askingKeys, fedKeys) << testing::PrintToString(input);
       EXPECT_TRUE(taken.empty());
     }
   }
