@@ -19,6 +19,7 @@
 #include "system/linux_line.h"
 #include "system/signals.h"
 #include "system/terminal_console.h"
+#include "system/way_out_warmth.h"
 #include "system/watch_server.h"
 
 namespace sys {
@@ -369,6 +370,7 @@ class LinuxProcess final : public Process, public Speaker {
     // meanwhile the next look finds, and that poll returns at once.
     if (!waiting && (count == ownWaits || now - polledAtMicros_ < kFrameMicros)) return;
     const int timeout = waiting ? timeoutMillis(wakeByMicros, wholeSeconds) : 0;
+    if (timeout != 0) warmWayOut();
     woken(keptPoll_.wait(waits, count, timeout, descriptorsOpened()), timeout);
   }
 

@@ -10,10 +10,16 @@ program=$1 script=$2 linked=${3:-}
 mapfile -t symbols < <(nm --defined-only "$program" | awk '$2 ~ /^[tTwW]$/ {print $3}')
 [ "${#symbols[@]}" -gt 0 ] || { echo "no symbols in $program" >&2; exit 1; }
 
+# A program that takes the C++ runtime from its shared library (the sanitizer
+# builds) has none of the runtime's functions that the script names.
+shared_runtime=
+if readelf -d "$program" | grep -q 'NEEDED.*libstdc++'; then shared_runtime=1; fi
+
 failures=0
 patterns=0
 while read -r pattern; do
   patterns=$((patterns + 1))
+  if [ -n "$shared_runtime" ] && [[ $pattern == _ZNSt* || $pattern == _ZSt* ]]; then continue; fi
   found=
   for symbol in "${symbols[@]}"; do
     # shellcheck disable=SC2053 # the pattern is a glob, as the linker reads it
