@@ -100,7 +100,7 @@ class SocketLine final : public StreamLine {
   // (an echo, most text) it would pass as they are, and they go so at once.
   void sendString(std::string_view bytes) override {
     if (telnet_ == nullptr) return;
-    if (bytes.find(static_cast<char>(TELNET_IAC)) == std::string_view::npos) {
+    if (!holdsEscape(bytes.data(), bytes.size())) {
       writeRaw(bytes);
       return;
     }
@@ -140,8 +140,9 @@ class SocketLine final : public StreamLine {
   }
 
  private:
-  // A read is mostly one key: a loop of our own, not a call into the C
-  // library, whose code a key's way would otherwise touch for one byte.
+  // A read is mostly one key, and an echo a few bytes: a loop of our own,
+  // not a call into the C library, whose code a key's way would otherwise
+  // touch for them.
   static bool holdsEscape(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
       if (bytes[i] == static_cast<char>(TELNET_IAC)) return true;
