@@ -1,10 +1,13 @@
-// A shared library the door maps only once it needs it. Most calls need
-// neither the sysop's terminal (terminfo) nor telnet: a door run by a BBS on
-// a serial port, a pty or standard I/O would otherwise map both, and the
+// A library the door reaches only once it needs it. Most calls need neither
+// the sysop's terminal (terminfo) nor telnet: a door run by a BBS on a
+// serial port, a pty or standard I/O would otherwise map both, and the
 // libraries they pull in, on every launch before it could send its first
-// byte. The door names the functions it takes from the library; they are
-// looked up together when the library is first asked for, so that a library
-// that lacks one is refused as a whole rather than failing mid-call.
+// byte. Where the program is linked whole the library is part of it
+// (libraries_linked.cpp) and nothing is mapped; otherwise it is a shared
+// library mapped when first asked for (libraries_mapped.cpp). The door names
+// the functions it takes from the library; they are looked up together, so
+// that a library that lacks one is refused as a whole rather than failing
+// mid-call.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +25,7 @@ class OnDemandLibrary {
   OnDemandLibrary(const OnDemandLibrary&) = delete;
   OnDemandLibrary& operator=(const OnDemandLibrary&) = delete;
 
-  // Maps the library and finds every symbol; false (and why in failure())
+  // Finds the library and every symbol in it; false (and why in failure())
   // when it cannot. Only the first call does the work.
   bool load();
   // load(), and when the library cannot be had, a line on standard error:
@@ -34,6 +37,9 @@ class OnDemandLibrary {
   const std::string& failure() const { return failure_; }
 
  private:
+  // The library's part of load(): fills entries_ or says why in failure_.
+  bool findEntries();
+
   const char* soname_;
   std::span<const char* const> symbols_;
   void* entries_[32] = {};

@@ -168,6 +168,13 @@ class SocketLine final : public StreamLine {
         // a few bytes could otherwise turn into megabytes of them.
         line.inflating_ = event->compress.state != 0;
         break;
+      case TELNET_EV_ERROR:
+        // libtelnet's errors on input are a compressed stream it could not
+        // start or go on inflating (or its memory running out), and it does
+        // not always say which: what follows is no more a key than what it
+        // inflates.
+        line.inflating_ = true;
+        break;
       case TELNET_EV_SEND:
         line.outgoing_.append(event->data.buffer, event->data.size);
         break;

@@ -199,6 +199,59 @@ package_of_library() {  # PATH
   done
 }
 
+# A program that the dynamic loader starts: every library it links comes
+# from a package it depends on.
+check_linked_libraries() {  # DEB DOOR
+  local deb=$1 door=$2 depends names name needed library path owner
+  depends=$(dpkg-deb -f "$deb" Depends)
+  names=$(tr ',' '\n' <<< "$depends" | sed 's/(.*)//; s/ //g' | sort -u)
+  for name in libtinfo6 libtelnet2; do
+    grep -qxF "$name" <<< "$names" || fail "the package does not depend on $name: $depends"
+  done
+  needed=$(readelf -d "$door" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ -n "$needed" ] || fail "found no libraries that the packaged program links"
+  # Every door maps what it links before its first byte: libc and the loader
+  # alone (the C++ run-time and libm's rounding-mode pair are linked in,
+  # terminfo and libtelnet mapped on demand). A sanitizer build is the tests'.
+  if ! grep -qE '^lib(asan|ubsan|lsan|tsan)\.' <<< "$needed"; then
+    local extra
+    extra=$(grep -vxE 'libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+' <<< "$needed" | tr '\n' ' ')
+    [ -z "$extra" ] || fail "the packaged program links more than libc: $extra"
+  fi
+  for library in $needed; do
+    # A sanitizer build (made for the tests only) links the sanitizers' run-time.
+    case "$library" in libasan.* | libubsan.* | liblsan.* | libtsan.*) continue ;; esac
+    # ldd names the dynamic loader by its path alone.
+    path=$(ldd "$door" | awk -v lib="$library" '
+      { n = split($1, part, "/") }
+      $1 == lib { print $3 }
+      n > 1 && part[n] == lib { print $1 }')
+    if [ -z "$path" ] || [ "$path" = "not" ]; then
+      fail "$library, which the program links, is not found"
+      continue
+    fi
+    owner=$(package_of_library "$path")
+    if [ -z "$owner" ]; then
+      fail "no Debian package holds $path"
+    elif ! grep -qxF "$owner" <<< "$names"; then
+      fail "the program links $library of $owner, but the package does not depend on it"
+    fi
+  done
+}
+
+# The program linked whole: one static PIE, placed anywhere in memory like
+# any other, that names no library and needs none from the package.
+check_whole_program() {  # DEB DOOR
+  local deb=$1 door=$2
+  readelf -h "$door" | grep -qE 'Type: +DYN' || fail "the packaged program is not position-independent"
+  readelf -d "$door" | grep -q '(NEEDED)' && fail "the packaged program, with no loader, names libraries"
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [ -z "$depends" ] || fail "the packaged program needs no library, but the package depends on: $depends"
+  [ -f "$work/root/usr/share/lintian/overrides/quirdel" ] ||
+    fail "the package does not tell lintian of the program linked whole"
+}
+
 run_package() {
   need cpack cmake
   need dpkg-deb dpkg
@@ -249,45 +302,13 @@ run_package() {
   [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
   [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
 
-  # Every library the program links comes from a package it depends on.
-  local depends names
-  depends=$(dpkg-deb -f "$deb" Depends)
-  names=$(tr ',' '\n' <<< "$depends" | sed 's/(.*)//; s/ //g' | sort -u)
-  local name
-  for name in libtinfo6 libtelnet2; do
-    grep -qxF "$name" <<< "$names" || fail "the package does not depend on $name: $depends"
-  done
   dpkg-deb -x "$deb" "$work/root"
-  local door=$work/root/usr/games/quirdel needed library path owner
-  needed=$(readelf -d "$door" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-  [ -n "$needed" ] || fail "found no libraries that the packaged program links"
-  # Every door maps what it links before its first byte: libc and the loader
-  # alone (the C++ run-time and libm's rounding-mode pair are linked in,
-  # terminfo and libtelnet mapped on demand). A sanitizer build is the tests'.
-  if ! grep -qE '^lib(asan|ubsan|lsan|tsan)\.' <<< "$needed"; then
-    local extra
-    extra=$(grep -vxE 'libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+' <<< "$needed" | tr '\n' ' ')
-    [ -z "$extra" ] || fail "the packaged program links more than libc: $extra"
+  local door=$work/root/usr/games/quirdel
+  if readelf -l "$door" | grep -q 'INTERP'; then
+    check_linked_libraries "$deb" "$door"
+  else
+    check_whole_program "$deb" "$door"
   fi
-  for library in $needed; do
-    # A sanitizer build (made for the tests only) links the sanitizers' run-time.
-    case "$library" in libasan.* | libubsan.* | liblsan.* | libtsan.*) continue ;; esac
-    # ldd names the dynamic loader by its path alone.
-    path=$(ldd "$door" | awk -v lib="$library" '
-      { n = split($1, part, "/") }
-      $1 == lib { print $3 }
-      n > 1 && part[n] == lib { print $1 }')
-    if [ -z "$path" ] || [ "$path" = "not" ]; then
-      fail "$library, which the program links, is not found"
-      continue
-    fi
-    owner=$(package_of_library "$path")
-    if [ -z "$owner" ]; then
-      fail "no Debian package holds $path"
-    elif ! grep -qxF "$owner" <<< "$names"; then
-      fail "the program links $library of $owner, but the package does not depend on it"
-    fi
-  done
 
   check_version "$door" "the packaged door's --version"
   # Stripped: no symbol table is left, nor debugging sections.

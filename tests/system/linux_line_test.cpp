@@ -1538,25 +1538,37 @@ TEST_F(SocketLine, A255FromTheDoorArrivesDoubled) {
 }
 
 // IAC SB COMPRESS2 IAC SE, then a zlib stream of 20000 "a": libtelnet
-// inflates it though the door never offered compression.
+// inflates it though the door never offered compression (or, in a program
+// linked whole, refuses to).
 constexpr std::string_view kUnaskedCompression =
     "\xff\xfa\x56\xff\xf0"
     "\x78\x9c\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\xac\xeb\x5f\xc2\x1a\x1e\x40\x01\x00\x00"
     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xf0\x60\x62\xf9\x9b\xd4"sv;
+// The same start, then plain words that are no zlib stream: libtelnet
+// cannot inflate them, and says so.
+constexpr std::string_view kCompressionThatIsNot =
+    "\xff\xfa\x56\xff\xf0"
+    "plain words\r"sv;
 
 TEST_F(SocketLine, InputTheCallerCompressedUnaskedGivesNoKeys) {
-  open();
-  peerWrite(tcp.caller.get(), kUnaskedCompression);
-  ::shutdown(tcp.caller.get(), SHUT_WR);
-  std::string read;
-  const auto deadline = SteadyClock::now() + kPatience;
-  while (SteadyClock::now() < deadline) {
-    while (line.byteWaiting()) read += static_cast<char>(line.readByte());
-    if (line.carrierLost() && !line.byteWaiting()) break;
-    waitReadable(line.inputDescriptor(), 20ms);
+  for (const std::string_view sent : {kUnaskedCompression, kCompressionThatIsNot}) {
+    SCOPED_TRACE(sent.size());
+    TcpPair pair;
+    LinuxLine caller;
+    openPort(caller, {LineKind::kSocket, pair.door.get()}, 0);
+    peerReadCount(pair.caller.get(), 15);
+    peerWrite(pair.caller.get(), sent);
+    ::shutdown(pair.caller.get(), SHUT_WR);
+    std::string read;
+    const auto deadline = SteadyClock::now() + kPatience;
+    while (SteadyClock::now() < deadline) {
+      while (caller.byteWaiting()) read += static_cast<char>(caller.readByte());
+      if (caller.carrierLost() && !caller.byteWaiting()) break;
+      waitReadable(caller.inputDescriptor(), 20ms);
+    }
+    EXPECT_EQ(read, "");
+    EXPECT_TRUE(caller.carrierLost());
   }
-  EXPECT_EQ(read.size(), 0u);
-  EXPECT_TRUE(line.carrierLost());
 }
 
 TEST_F(SocketLine, AResetConnectionIsALostCarrier) {

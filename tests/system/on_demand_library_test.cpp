@@ -10,16 +10,27 @@
 namespace sys {
 namespace {
 
-constexpr std::array<const char*, 2> kPresent = {"getpid", "strlen"};
-constexpr std::array<const char*, 2> kOneMissing = {"getpid", "quirdel_no_such_function"};
+// terminfo, as the sysop's terminal takes it: mapped, or linked into a
+// program linked whole.
+constexpr std::array<const char*, 4> kPresent = {"setupterm", "tigetnum", "set_curterm",
+                                                 "del_curterm"};
+constexpr std::array<const char*, 2> kOneMissing = {"setupterm", "quirdel_no_such_function"};
 
-TEST(OnDemandLibrary, MapsALibraryWithEverySymbol) {
-  OnDemandLibrary library("libc.so.6", kPresent);
+TEST(OnDemandLibrary, FindsALibraryWithEverySymbol) {
+  OnDemandLibrary library("libtinfo.so.6", kPresent);
   EXPECT_FALSE(library.loaded());
-  ASSERT_TRUE(library.loadOrSay("no libc"));
+  ASSERT_TRUE(library.loadOrSay("no terminfo"));
   EXPECT_TRUE(library.loaded());
-  EXPECT_NE(library.entry(0), nullptr);
-  EXPECT_NE(library.entry(1), nullptr);
+  // The entries are the functions they are named for: the "dumb" entry that
+  // every terminfo database has is 80 columns wide.
+  int error = 0;
+  const auto setUpTerm = reinterpret_cast<int (*)(const char*, int, int*)>(library.entry(0));
+  const auto number = reinterpret_cast<int (*)(const char*)>(library.entry(1));
+  ASSERT_EQ(setUpTerm("dumb", -1, &error), 0) << error;
+  EXPECT_EQ(number("cols"), 80);
+  const auto setCurrent = reinterpret_cast<void* (*)(void*)>(library.entry(2));
+  const auto remove = reinterpret_cast<int (*)(void*)>(library.entry(3));
+  remove(setCurrent(nullptr));
 }
 
 TEST(OnDemandLibrary, RefusesAMissingLibraryOrSymbolAndSaysWhy) {
@@ -28,7 +39,7 @@ TEST(OnDemandLibrary, RefusesAMissingLibraryOrSymbolAndSaysWhy) {
     const char* expectedWhy;
   } cases[] = {
       {"libquirdel-no-such-library.so.9", "libquirdel-no-such-library.so.9"},
-      {"libc.so.6", "libc.so.6 has no quirdel_no_such_function"},
+      {"libtinfo.so.6", "libtinfo.so.6 has no quirdel_no_such_function"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.soname);
