@@ -5,16 +5,16 @@
    Between two keys a door sleeps for milliseconds, and on a shared machine
    its code has left the caches and the TLB by the next key: the echo then
    waits for every page of code the key's way touches. Linked as the objects
-   come, that way spread over 37 pages; gathered here, with what it calls
-   in the C library and libtelnet left where they are, over about 20, and the
+   come, that way spread over 37 pages; gathered here, over about 20, and the
    echo comes sooner by a few microseconds. Marks at the section's ends let
    the door ask for all of it at once when it wakes (key_path_warmth.h).
 
    Each line names the section of a function (-ffunction-sections gives
    each its own) by its mangled name; a trailing * takes in its overloads
-   and the compiler's clones of it. The linker skips a name that matches
-   nothing; tests/e2e/key_path_test.sh checks that each one still matches.
-   The linker's own script places everything else. */
+   and the compiler's clones of it. The C library's functions, at the end,
+   are named by their archive's members instead. The linker skips a name
+   that matches nothing; tests/e2e/key_path_test.sh checks that each one
+   still matches. The linker's own script places everything else. */
 
 SECTIONS
 {
@@ -107,6 +107,22 @@ SECTIONS
     *(.text._ZN3sys11AnsiConsole7control*)
     *(.text._ZN3sys10TextScreen7putCell*)
     *(.text._ZN3sys10TextScreen9setCursor*)
+    /* What the way calls in the C library, where the program is linked
+       whole: the system calls' wrappers, the clock, and each variant of
+       memmove and memchr that the library picks for a current CPU. Named by
+       the library's archive and member. */
+    *libc.a:epoll_wait.o(.text .text.*)
+    *libc.a:recv.o(.text .text.*)
+    *libc.a:send.o(.text .text.*)
+    *libc.a:read.o(.text .text.*)
+    *libc.a:write.o(.text .text.*)
+    *libc.a:clock_gettime.o(.text .text.*)
+    *libc.a:time.o(.text .text.*)
+    *libc.a:memmove-avx512-unaligned-erms.o(.text .text.*)
+    *libc.a:memmove-evex-unaligned-erms.o(.text .text.*)
+    *libc.a:memmove-avx-unaligned-erms.o(.text .text.*)
+    *libc.a:memchr-evex.o(.text .text.*)
+    *libc.a:memchr-avx2.o(.text .text.*)
     PROVIDE_HIDDEN(quirdel_key_path_end = .);
   }
 }

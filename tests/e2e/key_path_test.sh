@@ -32,6 +32,20 @@ while read -r pattern; do
 done < <(sed -n 's/^ *\*(\.text\.\([^)]*\))$/\1/p' "$script")
 [ "$patterns" -gt 0 ] || { echo "no section patterns read from $script" >&2; exit 1; }
 
+# The C library's functions are named by archive member; a program linked
+# whole must still find each member in the library it was linked with.
+if ! readelf -l "$program" | grep -q INTERP; then
+  archive=$(${CXX:-c++} -print-file-name=libc.a)
+  members=$(ar t "$archive")
+  while read -r member; do
+    patterns=$((patterns + 1))
+    if ! grep -qxF "$member" <<<"$members"; then
+      echo "$archive has no member $member" >&2
+      failures=$((failures + 1))
+    fi
+  done < <(sed -n 's/^ *\*libc\.a:\([^(]*\)(.*$/\1/p' "$script")
+fi
+
 # The warm-up on waking asks for the code between the two marks: they must
 # be the section's own ends.
 mark() { nm --defined-only "$program" | awk -v name="$1" '$3 == name {print $1}'; }
