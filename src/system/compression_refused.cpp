@@ -2,8 +2,8 @@
 // for two things only: to deflate what the door sends once the door starts
 // MCCP, which it never does, and to inflate what a caller sends after a
 // COMPRESS2 subnegotiation, offered or not. MCCP runs from a server to its
-// client, so what a caller sends so is never a key, and inflating it would
-// only be work done on a stranger's bytes. These take zlib's place and
+// client, so nothing a caller sends compressed is a key, and inflating it
+// would only be work done on a stranger's bytes. These take zlib's place and
 // refuse every stream; libtelnet then reports the refusal as an error, and
 // the socket line drops the rest of the input as it drops inflated input.
 #include <zlib.h>
