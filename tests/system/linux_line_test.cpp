@@ -1357,13 +1357,16 @@ constexpr char kIac = '\xff';
 constexpr char kWill = '\xfb';
 constexpr char kDo = '\xfd';
 
+// Opens `line` on the door's end of `tcp` and returns the door's opening
+// negotiation, as the caller reads it.
+std::string openOnSocket(LinuxLine& line, TcpPair& tcp) {
+  openPort(line, {LineKind::kSocket, tcp.door.get()}, 0);
+  return peerReadCount(tcp.caller.get(), 15);
+}
+
 class SocketLine : public ::testing::Test {
  protected:
-  // Opens the line and returns the door's opening negotiation.
-  std::string open() {
-    openPort(line, {LineKind::kSocket, tcp.door.get()}, 0);
-    return peerReadCount(tcp.caller.get(), 15);
-  }
+  std::string open() { return openOnSocket(line, tcp); }
   // Sends the caller's bytes whole, or one at a time with the door taking each before the next,
   // so that a telnet command split across reads is seen too.
   void callerSends(std::string_view bytes, bool oneByteAtATime) {
@@ -1476,8 +1479,7 @@ TEST(SocketLineReads, CutAnywhereGiveTheSameKeys) {
                      std::to_string(second));
         TcpPair tcp;
         LinuxLine line;
-        openPort(line, {LineKind::kSocket, tcp.door.get()}, 0);
-        peerReadCount(tcp.caller.get(), 15);
+        openOnSocket(line, tcp);
         for (const std::string_view read :
              {bytes.substr(0, first), bytes.substr(first, second - first), bytes.substr(second)}) {
           peerWrite(tcp.caller.get(), read);
@@ -1550,24 +1552,23 @@ constexpr std::string_view kCompressionThatIsNot =
     "\xff\xfa\x56\xff\xf0"
     "plain words\r"sv;
 
-TEST_F(SocketLine, InputTheCallerCompressedUnaskedGivesNoKeys) {
+TEST(SocketLineInput, TheCallerCompressedUnaskedGivesNoKeys) {
   for (const std::string_view sent : {kUnaskedCompression, kCompressionThatIsNot}) {
     SCOPED_TRACE(sent.size());
-    TcpPair pair;
-    LinuxLine caller;
-    openPort(caller, {LineKind::kSocket, pair.door.get()}, 0);
-    peerReadCount(pair.caller.get(), 15);
-    peerWrite(pair.caller.get(), sent);
-    ::shutdown(pair.caller.get(), SHUT_WR);
+    TcpPair tcp;
+    LinuxLine line;
+    openOnSocket(line, tcp);
+    peerWrite(tcp.caller.get(), sent);
+    ::shutdown(tcp.caller.get(), SHUT_WR);
     std::string read;
     const auto deadline = SteadyClock::now() + kPatience;
     while (SteadyClock::now() < deadline) {
-      while (caller.byteWaiting()) read += static_cast<char>(caller.readByte());
-      if (caller.carrierLost() && !caller.byteWaiting()) break;
-      waitReadable(caller.inputDescriptor(), 20ms);
+      while (line.byteWaiting()) read += static_cast<char>(line.readByte());
+      if (line.carrierLost() && !line.byteWaiting()) break;
+      waitReadable(line.inputDescriptor(), 20ms);
     }
     EXPECT_EQ(read, "");
-    EXPECT_TRUE(caller.carrierLost());
+    EXPECT_TRUE(line.carrierLost());
   }
 }
 
