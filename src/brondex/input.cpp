@@ -155,6 +155,9 @@ std::string inputLine(std::string_view prompt) {
   std::string shown(prompt);
   const bool endWithNewline = shown.empty() || shown.back() != ';';
   if (endWithNewline) shown.push_back(';');
+  // The prompt goes to the caller only once the flush below has looked:
+  // what comes after it is the answer, however late the door gets to look.
+  sys::machine().line.holdSends();
   printText(shown);
   flushInput();
   setColor(11, session.currentBg);

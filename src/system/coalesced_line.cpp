@@ -35,8 +35,9 @@ void CoalescedLine::setCarrierWatch(std::int16_t mode) {
 }
 
 bool CoalescedLine::byteWaiting() {
-  flush();
-  return line_.byteWaiting();
+  const bool waiting = line_.byteWaiting();
+  if (!waiting) flush();
+  return waiting;
 }
 
 void CoalescedLine::sendString(std::string_view bytes) {

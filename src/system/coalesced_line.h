@@ -4,9 +4,11 @@
 // reader and, on a socket, a TCP segment. As Nagle's algorithm does on a TCP
 // connection, the first send after a wait goes at once (an echo, the start of
 // a screen: nothing of the door's is on its way then), and what follows it is
-// held and goes in one send when the door next polls for a key, waits, sleeps
-// or changes the line, or once kCoalescedSendBytes are held. Nothing is held
-// across a wait, so the caller never waits for bytes the door has sent.
+// held and goes in one send when the door next polls for a key and finds
+// none, waits, sleeps or changes the line, or once kCoalescedSendBytes are
+// held. Nothing is held across a wait, so the caller never waits for bytes
+// the door has sent; and a poll looks before it sends, so a key that the
+// caller typed on seeing what was held is never taken as typed before it.
 #pragma once
 
 #include <cstddef>
@@ -41,11 +43,13 @@ class CoalescedLine final : public SerialKit {
             std::int16_t flowControl, std::int16_t fossilMode) override;
   void setCarrierWatch(std::int16_t mode) override;
   bool carrierLost() override { return line_.carrierLost(); }
-  // The door's poll for the caller's next key: what it sent (an echo, a
-  // prompt) goes first, as the door may wait next.
+  // The door's poll for the caller's next key: with none waiting, what it
+  // sent (an echo, a prompt) goes, as the door may wait next.
   bool byteWaiting() override;
   std::uint8_t readByte() override { return line_.readByte(); }
   void sendString(std::string_view bytes) override;
+  // The next send is held even if it is the first since a flush.
+  void holdSends() override { holding_ = true; }
   void purgeReceive() override { line_.purgeReceive(); }
   void setDtr(bool on) override;
   void close() override;

@@ -142,6 +142,7 @@ class LinuxLine final : public SerialKit {
   bool byteWaiting() override;
   std::uint8_t readByte() override;
   void sendString(std::string_view bytes) override;
+  void holdSends() override {}
   void purgeReceive() override;
   void setDtr(bool on) override;
   void close() override;

@@ -132,6 +132,7 @@ class CallerLineKit final : public SerialKit {
     sends_.sendString(bytes);
     awaitingFirstSend_ = false;
   }
+  void holdSends() override { sends_.holdSends(); }
   void purgeReceive() override { sends_.purgeReceive(); }
   void setDtr(bool on) override { sends_.setDtr(on); }
   void close() override {

@@ -75,6 +75,13 @@ class SerialKit {
   virtual bool byteWaiting() = 0;
   virtual std::uint8_t readByte() = 0;
   virtual void sendString(std::string_view bytes) = 0;
+  // What the door sends from here on waits until it next looks for a byte
+  // and finds none, or waits, sleeps or changes the line. A prompt shown
+  // just above a flush of type-ahead then reaches the caller only once the
+  // flush has looked past what was typed before it: an answer typed on
+  // seeing the prompt is never thrown away, however late the door runs.
+  // A line that sends each byte as it comes has nothing to hold.
+  virtual void holdSends() = 0;
   virtual void purgeReceive() = 0;
   virtual void setDtr(bool on) = 0;
   virtual void close() = 0;

@@ -437,6 +437,18 @@ TEST_F(InputTest, InputLineThrowsAwayTypeAhead) {
   EXPECT_EQ(machine.sent().find('Z'), std::string::npos);
 }
 
+// The door may run late, on a busy machine, between showing a prompt and
+// looking for type-ahead: what the caller types on seeing the prompt is
+// the answer all the same, and only what came before it is thrown away.
+TEST_F(InputTest, AnAnswerTypedAsThePromptAppearsIsNoTypeAhead) {
+  machine.limitRun(60, 100000);
+  machine.typeAt(Side::kCaller, machine.now(), "zz\r");
+  machine.typeOnSight(Side::kCaller, "Name: ", "ok\r");
+  EXPECT_EQ(inputLine("Name: "), "OK");
+  EXPECT_EQ(machine.sent().find('Z'), std::string::npos);
+  EXPECT_TRUE(machine.allKeysTaken());
+}
+
 TEST_F(InputTest, InputLineKeepsTheBackground) {
   setColor(14, 1);
   machine.type(Side::kCaller, "a\r");

@@ -76,8 +76,13 @@ void ScriptedMachine::typeAt(Side side, double atSeconds, std::string_view key) 
   typedAtTimes_.insert(later, scripted);
 }
 
+void ScriptedMachine::typeOnSight(Side side, std::string_view text, std::string_view key) {
+  typedOnSight_.push_back({side, std::string(text), std::string(key)});
+}
+
 bool ScriptedMachine::allKeysTaken() const {
-  return typedOnWait_.empty() && typedAtTimes_.empty() && !inputWaiting();
+  return typedOnWait_.empty() && typedAtTimes_.empty() && typedOnSight_.empty() &&
+         !inputWaiting();
 }
 
 void ScriptedMachine::dropCarrierAt(double atSeconds) {
@@ -118,6 +123,7 @@ std::uint32_t ScriptedMachine::timerTicks() {
 }
 
 void ScriptedMachine::waitTicks(std::int32_t ticks) {
+  releaseHeldSends();
   if (ticks <= 0) return;
   const std::int64_t target = static_cast<std::int64_t>(timerTicks()) + ticks;
   // The first microsecond at which the counter reads `target`.
@@ -181,12 +187,14 @@ void ScriptedMachine::open(std::int16_t port, std::int16_t&, std::int16_t, std::
     const std::int16_t error = std::exchange(portFailure_, 0);
     sys::raiseFailure(error, portFailureDetail_);
   }
+  releaseHeldSends();
   portOpen_ = port != 0;
   quietWaits_ = 0;  // as on the real machine, opening the line is work, not waiting
   logLine("open " + std::to_string(port));
 }
 
 void ScriptedMachine::setCarrierWatch(std::int16_t mode) {
+  releaseHeldSends();
   carrierWatch_ = mode;
   logLine("watch " + std::to_string(mode));
 }
@@ -210,7 +218,9 @@ bool ScriptedMachine::byteWaiting() {
   countLook();
   ++polls_;
   deliverDueKeys();
-  return !receiveBuffer_.empty();
+  const bool waiting = !receiveBuffer_.empty();
+  if (!waiting) releaseHeldSends();
+  return waiting;
 }
 
 std::uint8_t ScriptedMachine::readByte() {
@@ -222,6 +232,27 @@ std::uint8_t ScriptedMachine::readByte() {
 
 void ScriptedMachine::sendString(std::string_view bytes) {
   if (!portOpen_) return;
+  if (holding_ && !carrierGone()) {
+    heldSends_.emplace_back(bytes);
+    return;
+  }
+  releaseHeldSends();
+  sendNow(bytes);
+}
+
+void ScriptedMachine::releaseHeldSends() {
+  holding_ = false;
+  std::vector<std::string> held;
+  held.swap(heldSends_);
+  for (const std::string& bytes : held) {
+    // Offered while the carrier was there: a line that watches it drops
+    // them, as a real one does, and the door offered nothing late.
+    if (carrierWatch_ != 0 && carrierGone()) continue;
+    sendNow(bytes);
+  }
+}
+
+void ScriptedMachine::sendNow(std::string_view bytes) {
   if (!bytes.empty()) quietWaits_ = 0;
   const std::size_t before = sent_.size();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -239,6 +270,11 @@ void ScriptedMachine::sendString(std::string_view bytes) {
     ++sentCount_;
   }
   if (sent_.size() > before) sends_.push_back({now(), sent_.substr(before)});
+  std::erase_if(typedOnSight_, [this](const SightKey& key) {
+    if (sent_.find(key.text) == std::string::npos) return false;
+    deliver({key.side, key.bytes, microseconds_, 0, {}});
+    return true;
+  });
 }
 
 void ScriptedMachine::purgeReceive() {
@@ -246,9 +282,13 @@ void ScriptedMachine::purgeReceive() {
   logLine("purge");
 }
 
-void ScriptedMachine::setDtr(bool on) { logLine(on ? "dtr on" : "dtr off"); }
+void ScriptedMachine::setDtr(bool on) {
+  releaseHeldSends();
+  logLine(on ? "dtr on" : "dtr off");
+}
 
 void ScriptedMachine::close() {
+  releaseHeldSends();
   logLine("close");
   portOpen_ = false;
 }
@@ -261,6 +301,7 @@ void ScriptedMachine::tone(std::int16_t hertz, std::int32_t ticks) {
 void ScriptedMachine::beep() { ++beeps_; }
 
 void ScriptedMachine::giveUpSlice(std::int64_t wakeByMicros, std::int32_t wholeSeconds) {
+  releaseHeldSends();
   countLook();
   ++timeSlices_;
   if (wakeByMicros >= 0) ++timeSlicesWithWakeTime_;

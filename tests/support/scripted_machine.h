@@ -64,6 +64,10 @@ class ScriptedMachine final : public sys::Clock,
   void typeChosen(Side side, std::function<std::string()> choose, double thinkSeconds = 0.5);
   // Bytes that arrive at a fixed virtual time, whatever the door does.
   void typeAt(Side side, double atSeconds, std::string_view key);
+  // Bytes that arrive the moment `text` has reached the caller, before the
+  // door does anything more: a caller, or a script, that answers a prompt
+  // as soon as it appears while the door runs late.
+  void typeOnSight(Side side, std::string_view text, std::string_view key);
   bool allKeysTaken() const;
 
   void dropCarrierAt(double atSeconds);
@@ -155,6 +159,10 @@ class ScriptedMachine final : public sys::Clock,
   bool byteWaiting() override;
   std::uint8_t readByte() override;
   void sendString(std::string_view bytes) override;
+  // As a real line does, what is sent after this waits until the door looks
+  // for a byte and finds none, or waits, sleeps or changes the line; each
+  // send then reaches the caller as it was made.
+  void holdSends() override { holding_ = true; }
   void purgeReceive() override;
   void setDtr(bool on) override;
   void close() override;
@@ -226,6 +234,8 @@ class ScriptedMachine final : public sys::Clock,
   void advanceTo(std::int64_t micros);
   void deliverDueKeys();
   void deliver(const ScriptedKey& key);
+  void sendNow(std::string_view bytes);
+  void releaseHeldSends();
   bool inputWaiting() const;
   bool carrierGone() const;
   void logLine(std::string what);
@@ -251,6 +261,14 @@ class ScriptedMachine final : public sys::Clock,
 
   std::deque<ScriptedKey> typedOnWait_;
   std::deque<ScriptedKey> typedAtTimes_;  // kept in order of arrival
+  struct SightKey {
+    Side side;
+    std::string text;
+    std::string bytes;
+  };
+  std::vector<SightKey> typedOnSight_;
+  bool holding_ = false;
+  std::vector<std::string> heldSends_;
   std::deque<std::string> keyboardBuffer_;
   std::string receiveBuffer_;
 

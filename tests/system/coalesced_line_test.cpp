@@ -1,6 +1,7 @@
 // What the door sends is held until the machine flushes it, and never kept
-// across a poll for keys or a change of the line: bytes go out on the line
-// as it was when the door sent them.
+// across a poll for keys that finds none or a change of the line: bytes go
+// out on the line as it was when the door sent them, and a poll looks at
+// the caller's keys before it sends what was held.
 #include "system/coalesced_line.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 class RecordingLine final : public SerialKit {
  public:
   std::vector<std::string> calls;
+  bool keyWaiting = false;
 
   LineChoice chooseLine(const LineChoice& choice) override {
     calls.emplace_back("choose");
@@ -31,10 +33,11 @@ class RecordingLine final : public SerialKit {
   bool carrierLost() override { return false; }
   bool byteWaiting() override {
     calls.emplace_back("poll");
-    return false;
+    return keyWaiting;
   }
   std::uint8_t readByte() override { return 0; }
   void sendString(std::string_view bytes) override { calls.push_back("send " + std::string(bytes)); }
+  void holdSends() override {}
   void purgeReceive() override { calls.emplace_back("purge"); }
   void setDtr(bool on) override { calls.push_back(on ? "dtr on" : "dtr off"); }
   void close() override { calls.emplace_back("close"); }
@@ -98,7 +101,6 @@ TEST(CoalescedLine, HeldBytesGoBeforeAPollForKeysOrAChangeOfTheLine) {
        },
        "open"},
       {"choice", [](CoalescedLine& l) { l.chooseLine({}); }, "choose"},
-      {"poll for a key", [](CoalescedLine& l) { l.byteWaiting(); }, "poll"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +111,38 @@ TEST(CoalescedLine, HeldBytesGoBeforeAPollForKeysOrAChangeOfTheLine) {
     c.change(sends);
     EXPECT_EQ(line.calls,
               (std::vector<std::string>{"send \r\n", "send NO CARRIER", c.reachesTheLine}));
+  }
+}
+
+// A poll that finds a key keeps what is held, so that the key is known to
+// have been typed before the caller saw it; the poll that finds none sends
+// it, as the door may wait next. Asked to, the line holds even the first
+// send after a flush: the prompt above a flush of type-ahead.
+TEST(CoalescedLine, APollSendsWhatIsHeldOnlyOnceItFindsNoKey) {
+  struct Case {
+    const char* name;
+    bool holdAsked;
+    std::vector<std::string> beforeTheKeyIsTaken;
+  };
+  const Case kCases[] = {
+      {"held after a first send", false, {"send \r\n", "poll"}},
+      {"held when asked", true, {"poll"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordingLine line;
+    CoalescedLine sends(line);
+    if (c.holdAsked) sends.holdSends();
+    sends.sendString("\r\n");
+    sends.sendString("Name: ");
+    line.keyWaiting = true;
+    EXPECT_TRUE(sends.byteWaiting());
+    EXPECT_EQ(line.calls, c.beforeTheKeyIsTaken);
+    line.keyWaiting = false;
+    line.calls.clear();
+    EXPECT_FALSE(sends.byteWaiting());
+    const std::string held = c.holdAsked ? "send \r\nName: " : "send Name: ";
+    EXPECT_EQ(line.calls, (std::vector<std::string>{"poll", held}));
   }
 }
 
