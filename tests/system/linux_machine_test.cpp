@@ -272,31 +272,22 @@ TEST(LinuxMachineSends, HeldUntilTheDoorWaitsOrSleeps) {
 // A prompt shown above a flush of type-ahead reaches the caller only once
 // the door has looked past the keys typed before it, even when it is the
 // first send since the door waited: a key that comes later is the answer.
-TEST(LinuxMachineSends, AHeldPromptGoesOnceAPollFindsNoKey) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  {
-    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
-    Machine& machine = realMachine.machine();
-    ASSERT_EQ(machine.line.chooseLine({LineKind::kSocket, pair[0]}).kind, LineKind::kSocket);
-    std::int16_t irq = 0;
-    machine.line.open(1, irq, 0, 0, 0, 0, 0, 0);
-    waitingAt(pair[1]);  // the telnet negotiation, sent at once
-    machine.process.releaseTimeSlice();
+class LinuxMachineHeldSends : public LinuxMachineTimeSlice {};
 
-    ASSERT_EQ(::send(pair[1], "z", 1, 0), 1);  // typed ahead
-    machine.line.holdSends();
-    machine.line.sendString("Name: ");
-    EXPECT_EQ(waitingAt(pair[1]), "");
-    ASSERT_TRUE(machine.line.byteWaiting());
-    EXPECT_EQ(waitingAt(pair[1]), "") << "a key was waiting: the caller typed it before";
-    EXPECT_EQ(machine.line.readByte(), 'z');
-    EXPECT_FALSE(machine.line.byteWaiting());
-    EXPECT_EQ(waitingAt(pair[1]), "Name: ");
-    machine.line.close();
-  }
-  ::close(pair[0]);
-  ::close(pair[1]);
+TEST_F(LinuxMachineHeldSends, AHeldPromptGoesOnceAPollFindsNoKey) {
+  Machine& machine = *socketMachine;
+  waitingAt(pair[1]);  // the telnet negotiation, sent at once
+  machine.process.releaseTimeSlice();
+
+  ASSERT_EQ(::send(pair[1], "z", 1, 0), 1);  // typed ahead
+  machine.line.holdSends();
+  machine.line.sendString("Name: ");
+  EXPECT_EQ(waitingAt(pair[1]), "");
+  ASSERT_TRUE(machine.line.byteWaiting());
+  EXPECT_EQ(waitingAt(pair[1]), "") << "a key was waiting: the caller typed it before";
+  EXPECT_EQ(machine.line.readByte(), 'z');
+  EXPECT_FALSE(machine.line.byteWaiting());
+  EXPECT_EQ(waitingAt(pair[1]), "Name: ");
 }
 
 // Doors that run at the same time never share a seed: the process id is its
