@@ -159,6 +159,7 @@ std::string ScriptedMachine::readKey() {
 }
 
 sys::LineChoice ScriptedMachine::chooseLine(const sys::LineChoice& wanted) {
+  releaseHeldSends();
   sys::LineChoice choice = wanted;
   auto listed = [&](const std::vector<int>& handles) {
     return std::find(handles.begin(), handles.end(), choice.socketHandle) != handles.end();
