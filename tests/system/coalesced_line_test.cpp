@@ -84,7 +84,7 @@ TEST(CoalescedLine, AFullBufferGoesWithoutAFlush) {
   EXPECT_EQ(line.calls.size(), 2u);
 }
 
-TEST(CoalescedLine, HeldBytesGoBeforeAPollForKeysOrAChangeOfTheLine) {
+TEST(CoalescedLine, HeldBytesGoBeforeAChangeOfTheLine) {
   struct Case {
     const char* name;
     std::function<void(CoalescedLine&)> change;
