@@ -4,7 +4,32 @@
 socket="quirdel-e2e-$$"
 session=""
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'end_windows; rm -rf "$work"' EXIT
+
+# Ends what the windows still run (the doors, the watchers) with SIGTERM and
+# waits for it, before the server goes. Hung up instead, a program built with
+# the leak checker can be caught in that check by the hang-up's SIGCONT: it
+# then spins until it is killed, and the tests that run after it share the
+# machine with it. What has not ended after five seconds is killed.
+end_windows() {
+  local panes pane program programs=() left=() _
+  panes=$(tmux -L "$socket" list-panes -a -F '#{pane_pid}' 2>/dev/null)
+  for pane in $panes; do
+    mapfile -t -O "${#programs[@]}" programs < <(pgrep -P "$pane")
+  done
+  [ "${#programs[@]}" -gt 0 ] && kill -TERM "${programs[@]}" 2>/dev/null
+  for _ in $(seq 1 50); do
+    left=()
+    for program in "${programs[@]}"; do
+      kill -0 "$program" 2>/dev/null && left+=("$program")
+    done
+    [ "${#left[@]}" -eq 0 ] && break
+    sleep 0.1
+  done
+  tmux -L "$socket" kill-server 2>/dev/null
+  [ "${#left[@]}" -gt 0 ] && kill -KILL "${left[@]}" 2>/dev/null
+  return 0
+}
 
 screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
 

@@ -22,7 +22,7 @@ sed '4s/.*/2\r/;10s/.*/ALICE\r/' "$work/DOOR.SYS" > "$work/node2/DOOR.SYS"
 sed '1s|.*|node2/DOOR.SYS\r|' "$work/QUIRDEL.CFG" > "$work/NODE2.CFG"
 source "$here/tmux_lib.sh"
 bin=""
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work" "$other" $bin' EXIT
+trap 'end_windows; rm -rf "$work" "$other" $bin' EXIT
 
 on() { session=$1; }
 pane() { tmux -L "$socket" capture-pane -p -t "$1"; }
