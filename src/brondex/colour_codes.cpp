@@ -47,6 +47,8 @@ std::string ansiColourSequence(bool bright, bool blink, int foregroundIndex, int
   return sequence;
 }
 
+namespace {
+
 // Codes are looked for in the line as given, never in either result, so a
 // code that only appears once another has been removed stays as text. Each
 // code found is replaced everywhere at once, in the order the codes first
@@ -59,7 +61,7 @@ std::string ansiColourSequence(bool bright, bool blink, int foregroundIndex, int
 // looked for only at the places of its own bytes, and a code met again has
 // nothing left to replace: a long line full of codes costs its length, not
 // its length times its codes.
-RenderedLine renderColourCodes(std::string_view line) {
+[[gnu::noinline]] RenderedLine renderCodesOf(std::string_view line) {
   std::vector<std::size_t> marks;
   for (std::size_t at = line.find("@X"); at != std::string_view::npos; at = line.find("@X", at + 1)) {
     marks.push_back(at);
@@ -110,6 +112,16 @@ RenderedLine renderColourCodes(std::string_view line) {
     rendered.plain += line[at];
   }
   return rendered;
+}
+
+}  // namespace
+
+// A line without an "@X" (an echoed key, most of what a door shows) is
+// its own two forms: the work above stays out of its way, and out of the
+// code that a key runs through.
+RenderedLine renderColourCodes(std::string_view line) {
+  if (line.find("@X") == std::string_view::npos) return {std::string(line), std::string(line)};
+  return renderCodesOf(line);
 }
 
 std::string currentColourCode() {

@@ -9,7 +9,6 @@
 #include "brondex/template_codes.h"
 #include "brondex/text_shaping.h"
 #include "brondex/watchdog.h"
-#include "system/clock_text.h"
 #include "system/machine.h"
 #include "text/numbers.h"
 
@@ -170,6 +169,6 @@ void delaySeconds(double seconds) {
   sys::machine().clock.waitTicks(static_cast<std::int32_t>(text::roundHalfEven(seconds * 18)));
 }
 
-std::int32_t wholeSecondsNow() { return sys::clockToSeconds(sys::machine().clock.timeOfDay()); }
+std::int32_t wholeSecondsNow() { return sys::machine().clock.secondOfDay(); }
 
 }  // namespace brondex

@@ -18,7 +18,6 @@
 #include "brondex/session.h"
 #include "brondex/status_line.h"
 #include "brondex/stored_numbers.h"
-#include "system/clock_text.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/machine.h"
@@ -203,7 +202,7 @@ void readStartUpSettings() {
   // The start time is taken before the version check: the closing screen of
   // its fatal exit runs the time check, which would otherwise count from
   // midnight and end the door a second time with "time is up".
-  session.startSeconds = sys::clockToSeconds(machine.clock.timeOfDay());
+  session.startSeconds = machine.clock.secondOfDay();
   // Not the time of day: two nodes that start in the same second would deal
   // their callers the same saying under the same cipher.
   seedRandom(machine.process.randomSeed());

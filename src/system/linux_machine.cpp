@@ -33,28 +33,39 @@ constexpr std::int64_t kFrameMicros = 50'000;
 constexpr std::int64_t kSettleMicros = 1'000;
 
 // The local time or date as text, converted once a second: the pager asks
-// for the time at every line it indexes, and the conversion is what costs.
+// for the time at every line it indexes, and the watchdog at every look for
+// a key; the conversion is what costs.
 class LocalTimeText {
  public:
   explicit LocalTimeText(const char* format) : format_(format) {}
 
-  std::string now() {
+  const std::string& now() {
     const std::time_t second = std::time(nullptr);
-    if (text_.empty() || second != second_) {
-      std::tm local{};
-      ::localtime_r(&second, &local);
-      char text[32];
-      std::strftime(text, sizeof text, format_, &local);
-      text_ = text;
-      second_ = second;
-    }
+    if (text_.empty() || second != second_) convert(second);
     return text_;
+  }
+  // The same moment as now()'s text, in seconds since local midnight.
+  std::int32_t secondOfDay() {
+    now();
+    return secondOfDay_;
   }
 
  private:
+  // Once a second, and out of the way of the look for a key that asks.
+  [[gnu::noinline]] void convert(std::time_t second) {
+    std::tm local{};
+    ::localtime_r(&second, &local);
+    char text[32];
+    std::strftime(text, sizeof text, format_, &local);
+    text_ = text;
+    second_ = second;
+    secondOfDay_ = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  }
+
   const char* format_;
   std::time_t second_ = 0;
   std::string text_;
+  std::int32_t secondOfDay_ = 0;
 };
 
 void sleepUntil(std::int64_t monotonicMicrosTarget) {
@@ -94,6 +105,7 @@ class LinuxClock final : public Clock {
 
   std::string timeOfDay() override { return timeOfDay_.now(); }
   std::string date() override { return date_.now(); }
+  std::int32_t secondOfDay() override { return timeOfDay_.secondOfDay(); }
 
  private:
   TerminalConsole& console_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "system/clock_text.h"
 #include "system/local_console.h"
 
 namespace sys {
@@ -28,6 +29,9 @@ class Clock {
   // Local time of day as "hh:mm:ss" and today's date as "mm-dd-yyyy".
   virtual std::string timeOfDay() = 0;
   virtual std::string date() = 0;
+  // The time of day as seconds since midnight, as clockToSeconds counts
+  // timeOfDay(): the watchdog asks for it at every look for a key.
+  virtual std::int32_t secondOfDay() { return clockToSeconds(timeOfDay()); }
 };
 
 class LocalKeyboard {

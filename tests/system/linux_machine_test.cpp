@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/clock_text.h"
 #include "system/watch_protocol.h"
 #include "system/watch_server.h"
 
@@ -336,6 +338,46 @@ TEST(LinuxMachineRandomSeed, DoorsRunningTogetherNeverShareOne) {
   }
   // Random 32-bit halves: two of a thousand alike is rare, three unheard of.
   EXPECT_GE(inOneProcess.size(), static_cast<std::size_t>(kSeedsInOneProcess - 1));
+}
+
+// The watchdog's seconds since midnight are the time of day's, in the local
+// zone, and follow the clock from one second to the next.
+TEST(LinuxMachineClock, SecondOfDayIsTheTimeOfDaysSeconds) {
+  const char* const zone = std::getenv("TZ");
+  const std::string savedZone = zone == nullptr ? "" : zone;
+  ::setenv("TZ", "QRD-5:30", 1);  // half an hour off any whole-hour zone
+  ::tzset();
+  {
+    LinuxMachine realMachine({"QUIRDEL.CFG"}, LinuxMachine::Options{.useTerminal = false});
+    Clock& clock = realMachine.machine().clock;
+    const auto localSecondOfDay = [] {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      ::localtime_r(&now, &local);
+      return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    };
+    std::set<std::int32_t> seen;
+    for (int look = 0; look < 12; ++look) {
+      const std::int32_t earliest = localSecondOfDay();
+      const std::int32_t asked = clock.secondOfDay();
+      const std::int32_t latest = localSecondOfDay();
+      EXPECT_TRUE(asked == earliest || asked == latest)
+          << asked << " between " << earliest << " and " << latest;
+      const std::string text = clock.timeOfDay();
+      if (clock.secondOfDay() == asked) {
+        EXPECT_EQ(clockToSeconds(text), asked) << text;
+      }
+      seen.insert(asked);
+      ::usleep(100'000);
+    }
+    EXPECT_GE(seen.size(), 2u) << "the seconds never moved on";
+  }
+  if (zone == nullptr) {
+    ::unsetenv("TZ");
+  } else {
+    ::setenv("TZ", savedZone.c_str(), 1);
+  }
+  ::tzset();
 }
 
 // Without a terminal of the sysop's the line goes out at once, one line
