@@ -10,9 +10,10 @@
 //   door_probe echo    --line L --keys N -- DOOR ARGS      key-to-echo latency; with
 //                      [--await-file F]                    --await-file it times only
 //                      [-- FLOOR ARGS]                     once F exists (a watcher is
-//                                                          on); with FLOOR ARGS the
+//                      [--instances N]                     on); with FLOOR ARGS the
 //                                                          door and that program take
-//                                                          the keys in turn
+//                                                          the keys in turn; with N,
+//                                                          N of each take their turns
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
 //   door_probe launch  --line L --runs N --floor F         launch to the first screen
 //                      --capture FILE -- DOOR ARGS         byte and to the first prompt,
@@ -111,6 +112,7 @@ struct Options {
   int keys = 200;
   int runs = 20;
   int doors = 64;
+  int instances = 1;  // echo: how many of the door, and of the floor, take turns
   double keyGapMillis = 5;
   pid_t pid = 0;
   std::string saying;
@@ -176,6 +178,8 @@ Options parse(int argc, char** argv) {
       options.runs = std::stoi(value);
     } else if (option == "--doors") {
       options.doors = std::stoi(value);
+    } else if (option == "--instances") {
+      options.instances = std::max(1, std::stoi(value));
     } else if (option == "--key-gap-ms") {
       options.keyGapMillis = std::stod(value);
     } else if (option == "--pid") {
@@ -347,43 +351,71 @@ std::int64_t cpuNanosOf(pid_t pid) {
 constexpr int kEchoBlock = 50;
 
 // The floor starts first and is asked its question before the door starts:
-// on a pty each start writes the drop file that names the port.
+// on a pty each start writes the drop file that names the port. With more
+// than one instance, the doors (and the floors) take the blocks in turn, and
+// the medians are those of a few processes rather than of one: the door
+// beside a copy of itself came out up to 8% apart with one of each.
 int runEcho(const Options& options) {
-  std::optional<DoorOnLine> floor;
-  if (!options.floorProgram.empty()) {
-    floor.emplace(options.line, options.floorProgram);
-    watchChild(floor->pid());
-    awaitFirstPrompt(*floor);
+  std::vector<std::unique_ptr<DoorOnLine>> floors, doors;
+  for (int instance = 0; instance < options.instances; ++instance) {
+    if (!options.floorProgram.empty()) {
+      floors.push_back(std::make_unique<DoorOnLine>(options.line, options.floorProgram));
+      watchAnotherChild(floors.back()->pid());
+      awaitFirstPrompt(*floors.back());
+    }
+    doors.push_back(std::make_unique<DoorOnLine>(options.line, options.door));
+    watchAnotherChild(doors.back()->pid());
+    awaitFirstPrompt(*doors.back());
   }
-  DoorOnLine door(options.line, options.door);
-  watchAnotherChild(door.pid());
-  awaitFirstPrompt(door);
   if (!options.awaitFile.empty()) {
     struct stat status {};
     for (int look = 0; ::stat(options.awaitFile.c_str(), &status) != 0; ++look) {
-      if (look == 300) fail("no " + options.awaitFile + " within 30 seconds", door.pid());
+      if (look == 300) fail("no " + options.awaitFile + " within 30 seconds", doors[0]->pid());
       sleepMillis(100);
     }
   }
-  awaitQuiet(door);
-  if (floor) awaitQuiet(*floor);
-  const std::int64_t doorBefore = cpuNanosOf(door.pid());
-  const std::int64_t floorBefore = floor ? cpuNanosOf(floor->pid()) : 0;
+  for (auto& door : doors) awaitQuiet(*door);
+  for (auto& floor : floors) awaitQuiet(*floor);
+  const auto cpuOf = [](const std::vector<std::unique_ptr<DoorOnLine>>& programs) {
+    std::int64_t nanos = 0;
+    for (const auto& program : programs) nanos += cpuNanosOf(program->pid());
+    return nanos;
+  };
+  const std::int64_t doorBefore = cpuOf(doors);
+  const std::int64_t floorBefore = cpuOf(floors);
+  const bool inTurns = !floors.empty() || doors.size() > 1;
   EchoTimes doorTimes, floorTimes;
-  while (doorTimes.keys < options.keys) {
-    const int block = floor ? std::min(kEchoBlock, options.keys - doorTimes.keys) : options.keys;
-    timeKeys(door, block, options.keyGapMillis, doorTimes, floor.has_value());
-    if (floor) timeKeys(*floor, block, options.keyGapMillis, floorTimes, true);
+  // Which of the two goes first changes from one turn to the next: the
+  // second of a turn has come out a few microseconds sooner, whichever it was.
+  for (std::size_t turn = 0; doorTimes.keys < options.keys; ++turn) {
+    const int block = inTurns ? std::min(kEchoBlock, options.keys - doorTimes.keys) : options.keys;
+    const bool floorFirst = !floors.empty() && turn % 2 == 1;
+    if (floorFirst) timeKeys(*floors[turn % floors.size()], block, options.keyGapMillis, floorTimes, true);
+    timeKeys(*doors[turn % doors.size()], block, options.keyGapMillis, doorTimes, inTurns);
+    if (!floors.empty() && !floorFirst) {
+      timeKeys(*floors[turn % floors.size()], block, options.keyGapMillis, floorTimes, true);
+    }
   }
   // The door's last drawing of the sysop's screen comes after its last echo.
   sleepMillis(kQuietMillis);
-  sayEchoTimes("", doorTimes, cpuNanosOf(door.pid()) - doorBefore);
-  if (floor) {
-    sayEchoTimes("floor_", floorTimes, cpuNanosOf(floor->pid()) - floorBefore);
-    floor->closeCallerSide();
-    if (!awaitExit(floor->pid(), kExitLimitMillis)) fail("the floor did not leave");
+  sayEchoTimes("", doorTimes, cpuOf(doors) - doorBefore);
+  if (!floors.empty()) {
+    sayEchoTimes("floor_", floorTimes, cpuOf(floors) - floorBefore);
+    for (auto& floor : floors) {
+      floor->closeCallerSide();
+      if (!awaitExit(floor->pid(), kExitLimitMillis)) fail("the floor did not leave");
+    }
   }
-  hangUpAndReap(door);
+  // One exit code is reported, the last door's: a report ends with it.
+  for (std::size_t n = 0; n + 1 < doors.size(); ++n) {
+    doors[n]->closeCallerSide();
+    const std::optional<Exited> exited = awaitExit(doors[n]->pid(), kExitLimitMillis);
+    if (!exited) fail("the door did not leave once the caller had gone", doors[n]->pid());
+    if (!WIFEXITED(exited->status) || WEXITSTATUS(exited->status) != 0) {
+      fail("a door ended with " + statusText(exited->status), doors[n]->pid());
+    }
+  }
+  hangUpAndReap(*doors.back());
   return 0;
 }
 
