@@ -389,12 +389,13 @@ int runEcho(const Options& options) {
   // second of a turn has come out a few microseconds sooner, whichever it was.
   for (std::size_t turn = 0; doorTimes.keys < options.keys; ++turn) {
     const int block = inTurns ? std::min(kEchoBlock, options.keys - doorTimes.keys) : options.keys;
-    const bool floorFirst = !floors.empty() && turn % 2 == 1;
-    if (floorFirst) timeKeys(*floors[turn % floors.size()], block, options.keyGapMillis, floorTimes, true);
-    timeKeys(*doors[turn % doors.size()], block, options.keyGapMillis, doorTimes, inTurns);
-    if (!floors.empty() && !floorFirst) {
+    const auto floorsBlock = [&] {
       timeKeys(*floors[turn % floors.size()], block, options.keyGapMillis, floorTimes, true);
-    }
+    };
+    const bool floorFirst = !floors.empty() && turn % 2 == 1;
+    if (floorFirst) floorsBlock();
+    timeKeys(*doors[turn % doors.size()], block, options.keyGapMillis, doorTimes, inTurns);
+    if (!floors.empty() && !floorFirst) floorsBlock();
   }
   // The door's last drawing of the sysop's screen comes after its last echo.
   sleepMillis(kQuietMillis);
