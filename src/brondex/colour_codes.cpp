@@ -66,7 +66,6 @@ namespace {
   for (std::size_t at = line.find("@X"); at != std::string_view::npos; at = line.find("@X", at + 1)) {
     marks.push_back(at);
   }
-  if (marks.empty()) return {std::string(line), std::string(line)};
 
   constexpr std::size_t kCodeBytes = 4;
   std::unordered_map<std::string_view, std::vector<std::size_t>> placesOfCode;
