@@ -97,6 +97,34 @@ std::string pollKey(bool& tookInput, CursorKeys cursorKeys) {
   return key;
 }
 
+// The echo inputLine gives the caller's next key, told to the line before
+// the wait for it (see sys::EchoAhead): a printable key while the line has
+// room, a Backspace while there is something to erase. Text that the next
+// line shown would reshape (spread, centred, coloured), or a caller's escape
+// sequence still coming in, leaves nothing to echo ahead.
+sys::EchoAhead echoOfNextKey(const std::string& line) {
+  sys::EchoAhead echo;
+  if (session.spreadNextLine != 0 || session.centreNextLine != 0 || session.autoColourOnce != 0 ||
+      !callState.input.callerKeys.empty()) {
+    return echo;
+  }
+  if (session.ansiEnabled != 0) {
+    echo.lead = callState.output.pendingCursorSeq + callState.output.pendingColorSeq;
+  }
+  echo.printable =
+      session.inputMaxLength == 0 || static_cast<int>(line.size()) < session.inputMaxLength;
+  echo.backspace = !line.empty();
+  return echo;
+}
+
+// However inputLine ends, no later key is echoed ahead.
+struct EchoAheadEnds {
+  EchoAheadEnds() = default;
+  EchoAheadEnds(const EchoAheadEnds&) = delete;
+  EchoAheadEnds& operator=(const EchoAheadEnds&) = delete;
+  ~EchoAheadEnds() { sys::machine().line.echoAhead({}); }
+};
+
 // A poll, then the time slice given up when it took nothing. Giving up the
 // slice may wait for seconds, so it is never done while anything waits: a
 // key is answered at once, and a byte that the filter drops (a NUL, a TAB,
@@ -163,9 +191,11 @@ std::string inputLine(std::string_view prompt) {
   setColor(11, session.currentBg);
 
   std::string line;
+  const EchoAheadEnds echoAheadEnds;
   for (;;) {
     std::string key;
     do {
+      sys::machine().line.echoAhead(echoOfNextKey(line));
       key = getKey();
     } while (key.empty() || key[0] == kEscape);
     if (key[0] == kBackspace) {

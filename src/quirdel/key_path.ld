@@ -37,6 +37,13 @@ SECTIONS
     *(.text._ZN3sys11WatchServer12serviceWaits*)
     *(.text._ZN3sys11WatchServer5offerEv)
     *(.text._ZN3sys11WatchServer7readKey*)
+    /* The echo that goes as its key comes, and the door's plan for it. */
+    *(.text._ZN3sys9LinuxLine13sendEchoAheadEv)
+    *(.text._ZNK3sys9EchoAhead6echoOf*)
+    *(.text._ZN3sys9LinuxLine17tookEchoSentAhead*)
+    *(.text._ZN3sys9LinuxLine18echoNoLongerToComeEv)
+    *(.text._ZN3sys9LinuxLine9echoAhead*)
+    *(.text._ZN3sys12_GLOBAL__N_113CallerLineKit9echoAhead*)
     /* The look for a key: the sysop's keyboard, then the caller's line. */
     *(.text._ZN7brondex12_GLOBAL__N_17pollKey*)
     *(.text._ZN7brondex12_GLOBAL__N_19callerKey*)

@@ -50,6 +50,9 @@ class CoalescedLine final : public SerialKit {
   void sendString(std::string_view bytes) override;
   // The next send is held even if it is the first since a flush.
   void holdSends() override { holding_ = true; }
+  // A send went to the line itself, in its turn: what follows it is held as
+  // it would have been after this line's own.
+  void sentAlongside() { holding_ = true; }
   void purgeReceive() override { line_.purgeReceive(); }
   void setDtr(bool on) override;
   void close() override;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "system/serial_line.h"
 #include "system/signals.h"
@@ -292,6 +294,7 @@ void LinuxLine::open(std::int16_t port, std::int16_t&, std::int16_t dataBits, st
                      std::int16_t) {
   ++operations_;
   ++opens_;
+  forgetEchoes();
   line_.reset();
   switch (choice_.kind) {
     case LineKind::kSerial:
@@ -321,7 +324,47 @@ bool LinuxLine::carrierLost() { return line_ && line_->carrierLost(); }
 
 bool LinuxLine::byteWaiting() { return line_ && line_->byteWaiting(); }
 
-std::uint8_t LinuxLine::readByte() { return line_ ? line_->readByte() : 0; }
+std::uint8_t LinuxLine::readByte() {
+  // A plan is for the next key alone; a byte read after an echo that went
+  // ahead is the key it went for, the first one in the buffer.
+  echoPlanned_ = false;
+  if (echoSentAhead_ == EchoSentAhead::kKeyUnread) echoSentAhead_ = EchoSentAhead::kKeyRead;
+  return line_ ? line_->readByte() : 0;
+}
+
+void LinuxLine::echoAhead(const EchoAhead& echo) {
+  echoPlan_ = echo;
+  echoPlanned_ = echo.printable || echo.backspace;
+}
+
+void LinuxLine::sendEchoAhead() {
+  if (!echoPlanned_ || !line_ || echoSentAhead_ != EchoSentAhead::kNone || line_->bytesBuffered()) {
+    return;
+  }
+  line_->pump();
+  if (line_->bytesHeld() != 1) return;
+  std::optional<std::string> echo = echoPlan_.echoOf(line_->nextHeldByte());
+  if (!echo) return;
+  echoPlanned_ = false;
+  sentAhead_ = std::move(*echo);
+  echoSentAhead_ = EchoSentAhead::kKeyUnread;
+  sendString(sentAhead_);
+}
+
+bool LinuxLine::tookEchoSentAhead(std::string_view bytes) {
+  if (echoSentAhead_ != EchoSentAhead::kKeyRead) return false;
+  echoSentAhead_ = EchoSentAhead::kNone;
+  return bytes == sentAhead_;
+}
+
+void LinuxLine::echoNoLongerToCome() {
+  if (echoSentAhead_ == EchoSentAhead::kKeyRead) echoSentAhead_ = EchoSentAhead::kNone;
+}
+
+void LinuxLine::forgetEchoes() {
+  echoPlanned_ = false;
+  echoSentAhead_ = EchoSentAhead::kNone;
+}
 
 void LinuxLine::sendString(std::string_view bytes) {
   ++operations_;
@@ -329,6 +372,7 @@ void LinuxLine::sendString(std::string_view bytes) {
 }
 
 void LinuxLine::purgeReceive() {
+  forgetEchoes();
   if (line_) line_->purgeReceive();
 }
 
@@ -336,7 +380,10 @@ void LinuxLine::setDtr(bool on) {
   if (line_) line_->setDtr(on);
 }
 
-void LinuxLine::close() { line_.reset(); }
+void LinuxLine::close() {
+  forgetEchoes();
+  line_.reset();
+}
 
 int LinuxLine::inputDescriptor() const { return line_ ? line_->inputDescriptor() : -1; }
 

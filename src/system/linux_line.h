@@ -65,6 +65,11 @@ class StreamLine {
   short inputEvents() const;
   // Bytes received and not yet taken; never more than kReceiveBufferBytes.
   std::size_t bytesHeld() const { return received_.size() - nextByte_; }
+  // The next byte received, left in the buffer; call only with bytes held.
+  std::uint8_t nextHeldByte() const { return static_cast<std::uint8_t>(received_[nextByte_]); }
+  // Moves what the descriptor holds into the receive buffer, as far as
+  // there is room in it.
+  void pump();
 
  protected:
   // Reads what the descriptor has now; n < 0 with errno as read(2) sets it.
@@ -84,9 +89,6 @@ class StreamLine {
   void deliver(const char* bytes, std::size_t size);
   // Sends the bytes as they are, under the carrier-watch rules.
   void writeRaw(std::string_view bytes);
-  // Moves what the descriptor holds into the receive buffer, as far as
-  // there is room in it.
-  void pump();
   void markHungUp() { hungUp_ = true; }
   bool carrierWatch() const { return carrierWatch_; }
   int inputFd() const { return inputFd_; }
@@ -143,6 +145,8 @@ class LinuxLine final : public SerialKit {
   std::uint8_t readByte() override;
   void sendString(std::string_view bytes) override;
   void holdSends() override {}
+  // Kept until the door next reads a byte, which it is for.
+  void echoAhead(const EchoAhead& echo) override;
   void purgeReceive() override;
   void setDtr(bool on) override;
   void close() override;
@@ -168,13 +172,36 @@ class LinuxLine final : public SerialKit {
   // Bytes received from the caller and not yet taken.
   std::size_t bytesHeld() const;
 
+  // The door's wait woke for the caller's input alone: what came is taken
+  // off the descriptor, and when it is one byte that the echo planned for
+  // the next key answers, that echo is sent now.
+  void sendEchoAhead();
+  bool echoPlanned() const { return echoPlanned_; }
+  // The key whose echo went ahead has come and the door has not read it yet.
+  bool echoedKeyWaiting() const { return echoSentAhead_ == EchoSentAhead::kKeyUnread; }
+  // The door, having read that key, sends its echo: true when these are the
+  // bytes that went ahead, which go no further then. Only the door's first
+  // send after reading the key is its echo.
+  bool tookEchoSentAhead(std::string_view bytes);
+  // The door waits again: an echo that went ahead for a key it has read
+  // is no longer to come.
+  void echoNoLongerToCome();
+
  private:
+  enum class EchoSentAhead { kNone, kKeyUnread, kKeyRead };
+
+  void forgetEchoes();
+
   std::chrono::milliseconds sendStallLimit_;
   LineChoice choice_;
   bool carrierWatch_ = false;
   std::unique_ptr<StreamLine> line_;
   std::uint64_t operations_ = 0;
   std::uint64_t opens_ = 0;
+  EchoAhead echoPlan_;
+  bool echoPlanned_ = false;
+  EchoSentAhead echoSentAhead_ = EchoSentAhead::kNone;
+  std::string sentAhead_;
 };
 
 }  // namespace sys

@@ -31,6 +31,10 @@ constexpr std::int16_t kReportedDosMinor = 10;
 // and no sooner than a moment after the door last sent or showed something.
 constexpr std::int64_t kFrameMicros = 50'000;
 constexpr std::int64_t kSettleMicros = 1'000;
+// An echo goes ahead of the door's look at its key only this long before
+// the watchdog is due at the latest: the door reaches its look within
+// microseconds, or milliseconds on a machine that holds it up.
+constexpr std::int64_t kEchoAheadMarginMicros = 100'000;
 
 // The local time or date as text, converted once a second: the pager asks
 // for the time at every line it indexes, and the watchdog at every look for
@@ -141,10 +145,15 @@ class CallerLineKit final : public SerialKit {
   bool byteWaiting() override { return sends_.byteWaiting(); }
   std::uint8_t readByte() override { return sends_.readByte(); }
   void sendString(std::string_view bytes) override {
-    sends_.sendString(bytes);
+    if (line_.tookEchoSentAhead(bytes)) {
+      sends_.sentAlongside();
+    } else {
+      sends_.sendString(bytes);
+    }
     awaitingFirstSend_ = false;
   }
   void holdSends() override { sends_.holdSends(); }
+  void echoAhead(const EchoAhead& echo) override { line_.echoAhead(echo); }
   void purgeReceive() override { sends_.purgeReceive(); }
   void setDtr(bool on) override { sends_.setDtr(on); }
   void close() override {
@@ -152,7 +161,10 @@ class CallerLineKit final : public SerialKit {
     awaitingFirstSend_ = false;
   }
   bool hasModem() const override { return sends_.hasModem(); }
-  void flush() { sends_.flush(); }
+  void flush() {
+    line_.echoNoLongerToCome();
+    sends_.flush();
+  }
   // The line is open and the caller has been sent nothing yet.
   bool awaitingFirstSend() const { return awaitingFirstSend_; }
 
@@ -160,6 +172,9 @@ class CallerLineKit final : public SerialKit {
   int outputHangUpDescriptor() const { return line_.outputHangUpDescriptor(); }
   bool bytesBuffered() const { return line_.bytesBuffered(); }
   void polled() { line_.polled(); }
+  void sendEchoAhead() { line_.sendEchoAhead(); }
+  bool echoPlanned() const { return line_.echoPlanned(); }
+  bool echoedKeyWaiting() const { return line_.echoedKeyWaiting(); }
   short inputEvents() const { return line_.inputEvents(); }
   std::uint64_t operations() const { return line_.operations(); }
   std::uint64_t opens() const { return line_.opens(); }
@@ -172,11 +187,15 @@ class CallerLineKit final : public SerialKit {
   bool awaitingFirstSend_ = false;
 };
 
-// The sysop's keys: the terminal's, then those of a watcher of the door.
+// The sysop's keys: the terminal's, then those of a watcher of the door. A
+// caller's key whose echo went ahead came before any the sysop presses now,
+// and is taken first.
 class SysopKeyboard final : public LocalKeyboard {
  public:
-  SysopKeyboard(TerminalConsole& console, WatchServer& watch) : console_(console), watch_(watch) {}
+  SysopKeyboard(TerminalConsole& console, WatchServer& watch, const CallerLineKit& line)
+      : console_(console), watch_(watch), line_(line) {}
   std::string readKey() override {
+    if (line_.echoedKeyWaiting()) return {};
     std::string key = console_.readKey();
     return key.empty() ? watch_.readKey() : key;
   }
@@ -184,6 +203,7 @@ class SysopKeyboard final : public LocalKeyboard {
  private:
   TerminalConsole& console_;
   WatchServer& watch_;
+  const CallerLineKit& line_;
 };
 
 class LinuxProcess final : public Process, public Speaker {
@@ -317,25 +337,43 @@ class LinuxProcess final : public Process, public Speaker {
     const nfds_t keyboard = count;
     if (console_.keyboardDescriptor() >= 0) waits[count++] = {console_.keyboardDescriptor(), POLLIN, 0};
     const bool keyboardPolled = count > keyboard;
-    if (line_.inputDescriptor() >= 0) {
-      waits[count++] = {line_.inputDescriptor(), line_.inputEvents(), 0};
-    }
+    const nfds_t lineInput = count;
+    const bool lineInputPolled = line_.inputDescriptor() >= 0;
+    if (lineInputPolled) waits[count++] = {line_.inputDescriptor(), line_.inputEvents(), 0};
     if (line_.outputHangUpDescriptor() >= 0) waits[count++] = {line_.outputHangUpDescriptor(), 0, 0};
     // poll(2) does not wake when a modem's carrier-detect line drops: a door
     // on a line with modem lines looks at it every second, as it always did.
     if (line_.hasModem()) wholeSeconds = 1;
     const nfds_t ownWaits = count;
     count = watch_.addWaits(waits, count);
+    // The echo planned for the caller's next key goes as the key comes, while
+    // nothing can come before it: nothing else woke the door, no signal
+    // came, and the watchdog (whose warnings go before a key's echo) is not
+    // due yet, with room to spare for a door held up on a busy machine.
+    const std::int64_t echoAheadUntil =
+        line_.echoPlanned() ? monotonicMicros() +
+                                  std::int64_t{timeoutMillis(wakeByMicros, wholeSeconds)} * 1000 -
+                                  kEchoAheadMarginMicros
+                            : 0;
+    const auto echoMayGoAhead = [&](int found) {
+      return found == 1 && lineInputPolled && waits[lineInput].revents == POLLIN &&
+             monotonicMicros() < echoAheadUntil && !signals::hangUpReceived() &&
+             !signals::terminateReceived();
+    };
     // What a poll found, handed on: the wake-up pipe is read only when a
     // signal wrote to it, and the keyboard that did not wake the poll is
     // not polled again by the look for a key right after it. Woken from a
-    // wait by something to do, the door first asks for the key path's code.
+    // wait by something to do, the door first sends an echo that may go
+    // ahead, then asks for the key path's code.
     const auto woken = [&](int found, int waitedMillis) {
-      if (found > 0 && waitedMillis != 0) warmKeyPath();
+      line_.polled();
+      if (found > 0 && waitedMillis != 0) {
+        if (echoMayGoAhead(found)) line_.sendEchoAhead();
+        warmKeyPath();
+      }
       if (waits[0].fd == signals::wakeDescriptor() && waits[0].revents != 0) signals::drain();
       polledAtMicros_ = monotonicMicros();
       if (keyboardPolled) console_.keyboardPolled(waits[keyboard].revents == 0, polledAtMicros_);
-      line_.polled();
       watch_.serviceWaits(waits, count);
     };
     const std::int64_t now = monotonicMicros();
@@ -441,7 +479,7 @@ struct LinuxMachine::Parts {
   Parts(std::vector<std::string> arguments, Options options)
       : console(options.useTerminal && !options.callerOnStandardIo),
         watch(console.screen(), options.offerWatch ? watchRunDirectory() : ""),
-        keyboard(console, watch),
+        keyboard(console, watch, line),
         clock(console, watch, [this] { line.flush(); }, options.noWaiting),
         line(console),
         process(console, line, clock, watch, std::move(arguments), options.noWaiting),

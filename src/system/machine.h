@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,26 @@ struct LineChoice {
   bool operator==(const LineChoice&) const = default;
 };
 
+// How the door will echo the caller's next key, told to the line before the
+// door waits for that key. A caller who types waits for each echo; a line
+// may send it as soon as the key arrives, ahead of the door's own look at
+// the key, and the door's send of the same bytes then goes no further. An
+// empty plan echoes nothing ahead.
+struct EchoAhead {
+  // Goes in front of the echo: the cursor and colour that the door holds
+  // for the next text it sends.
+  std::string lead;
+  // A printable key (a byte from 32 to 126) echoes as itself, a to z upper-cased.
+  bool printable = false;
+  // A Backspace key (BS, or the DEL that terminals send for it) echoes as
+  // BS, a blank and BS.
+  bool backspace = false;
+
+  // The echo of a byte that came alone, outside any escape sequence; none
+  // for a byte the door must look at first.
+  std::optional<std::string> echoOf(std::uint8_t byte) const;
+};
+
 // The serial kit's operations, whatever carries the caller's bytes.
 class SerialKit {
  public:
@@ -86,6 +107,9 @@ class SerialKit {
   // seeing the prompt is never thrown away, however late the door runs.
   // A line that sends each byte as it comes has nothing to hold.
   virtual void holdSends() = 0;
+  // The echo of the next key the caller types; a line that has no wait of
+  // its own to send it from leaves it to the door.
+  virtual void echoAhead(const EchoAhead& echo) { static_cast<void>(echo); }
   virtual void purgeReceive() = 0;
   virtual void setDtr(bool on) = 0;
   virtual void close() = 0;

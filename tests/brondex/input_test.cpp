@@ -418,16 +418,65 @@ TEST_F(InputTest, InputLineCases) {
     startSession(SessionSetup{.soundEnabled = 1});
     setColor(7, 0);
     const std::size_t mark = machine.sent().size();
+    const std::size_t echoesMark = machine.echoesPlanned().size();
     const int beeps = machine.beeps();
     machine.type(c.side, c.typed);
     session.inputMaxLength = c.maxLength;
     EXPECT_EQ(inputLine(c.prompt), c.answer);
     EXPECT_EQ(sentSince(mark), kLightGrey + c.toCaller);
+    // An echo a line sent ahead is the one the door sends.
+    for (std::size_t e = echoesMark; e < machine.echoesPlanned().size(); ++e) {
+      EXPECT_EQ(machine.echoesPlanned()[e].sent, machine.echoesPlanned()[e].planned);
+    }
     EXPECT_EQ(machine.beeps() - beeps, c.bells);
     EXPECT_EQ(session.currentFg, 7) << "the colour before the prompt comes back";
     EXPECT_EQ(session.inputMaxLength, 0) << "the limit is for one line only";
     EXPECT_TRUE(machine.allKeysTaken());
   }
+}
+
+// Before each wait for a key, the line is told the echo that key would
+// have: none for a key that rings the bell instead, or for the sysop's.
+TEST_F(InputTest, InputLinePlansEachEchoBeforeItsKey) {
+  struct Case {
+    const char* name;
+    std::int16_t ansiEnabled;
+    std::int16_t maxLength;
+    Side side;
+    const char* typed;
+    std::vector<std::string> planned;
+  };
+  const std::string cyanA = std::string(kLightCyan) + "A";
+  const Case cases[] = {
+      {"letters and erasing", 1, 0, Side::kCaller, "ab\b\x7f" "c\r",
+       {cyanA, "B", "\b \b", "\b \b", "C"}},
+      {"a full line: no letter", 1, 2, Side::kCaller, "abc\b\r", {cyanA, "B", "\b \b"}},
+      {"an empty line: no erasing", 1, 0, Side::kCaller, "\ba\r", {cyanA}},
+      {"no ANSI: no colour in front", 0, 0, Side::kCaller, "ab\r", {"A", "B"}},
+      {"the sysop's keys", 1, 0, Side::kLocal, "ab\r", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startSession(SessionSetup{.ansiEnabled = c.ansiEnabled, .soundEnabled = 1});
+    setColor(7, 0);
+    const std::size_t mark = machine.echoesPlanned().size();
+    machine.type(c.side, c.typed);
+    session.inputMaxLength = c.maxLength;
+    inputLine("Name: ");
+    std::vector<std::string> planned;
+    for (std::size_t e = mark; e < machine.echoesPlanned().size(); ++e) {
+      planned.push_back(machine.echoesPlanned()[e].planned);
+      EXPECT_EQ(machine.echoesPlanned()[e].sent, planned.back());
+    }
+    EXPECT_EQ(planned, c.planned);
+  }
+  // Once the line is in, no key is echoed ahead: a single key's prompt
+  // shows its own answer.
+  machine.type(Side::kCaller, "q");
+  const std::size_t mark = machine.echoesPlanned().size();
+  EXPECT_EQ(nextKey(), "Q");
+  machine.sendString("-");
+  EXPECT_EQ(machine.echoesPlanned().size(), mark);
 }
 
 TEST_F(InputTest, InputLineThrowsAwayTypeAhead) {

@@ -228,10 +228,16 @@ std::uint8_t ScriptedMachine::readByte() {
   if (!portOpen_ || receiveBuffer_.empty()) return 0;
   const auto byte = static_cast<std::uint8_t>(receiveBuffer_.front());
   receiveBuffer_.erase(0, 1);
+  echoAwaited_ = echoPlan_.echoOf(byte);
+  echoPlan_ = {};
   return byte;
 }
 
 void ScriptedMachine::sendString(std::string_view bytes) {
+  if (echoAwaited_) {
+    echoesPlanned_.push_back({*echoAwaited_, std::string(bytes)});
+    echoAwaited_.reset();
+  }
   if (!portOpen_) return;
   if (holding_ && !carrierGone()) {
     heldSends_.emplace_back(bytes);

@@ -98,6 +98,14 @@ class ScriptedMachine final : public sys::Clock,
     std::string what;
   };
   const std::vector<LineEvent>& lineEvents() const { return lineEvents_; }
+  // For each caller's byte that the door read with an echo planned for it
+  // (SerialKit::echoAhead), that echo beside the door's next send: a real
+  // line may have sent the first, and then drops the second if they match.
+  struct EchoPlanned {
+    std::string planned;
+    std::string sent;
+  };
+  const std::vector<EchoPlanned>& echoesPlanned() const { return echoesPlanned_; }
   // Each send that reached the caller, with its virtual time.
   const std::vector<LineEvent>& sends() const { return sends_; }
 
@@ -163,6 +171,7 @@ class ScriptedMachine final : public sys::Clock,
   // for a byte and finds none, or waits, sleeps or changes the line; each
   // send then reaches the caller as it was made.
   void holdSends() override { holding_ = true; }
+  void echoAhead(const sys::EchoAhead& echo) override { echoPlan_ = echo; }
   void purgeReceive() override;
   void setDtr(bool on) override;
   void close() override;
@@ -292,6 +301,9 @@ class ScriptedMachine final : public sys::Clock,
   std::size_t sentCount_ = 0;
   std::vector<LineEvent> lineEvents_;
   std::vector<LineEvent> sends_;
+  sys::EchoAhead echoPlan_;
+  std::optional<std::string> echoAwaited_;
+  std::vector<EchoPlanned> echoesPlanned_;
 
   std::map<std::string, std::string, std::less<>> environment_;
   std::string commandTail_;

@@ -40,6 +40,13 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kNoWaitBound{1500};
 constexpr int kReleases = 4;
 
+// The milliseconds of the wall clock's second, which the door's waits end on.
+long wallMillis() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_nsec / 1'000'000;
+}
+
 // A real machine whose caller's line is one end of a socket pair, the
 // caller's end `pair[1]`.
 class LinuxMachineTimeSlice : public ::testing::Test {
@@ -89,11 +96,6 @@ TEST_F(LinuxMachineTimeSlice, BytesAlreadyInTheLineBufferEndTheReleaseAtOnce) {
 // a release that slept to the next one would be seen.
 TEST_F(LinuxMachineTimeSlice, AWakeTimeEndsTheReleaseThenAndNotBefore) {
   Machine& machine = *socketMachine;
-  const auto wallMillis = [] {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_nsec / 1'000'000;
-  };
   while (wallMillis() >= 50) ::usleep(5'000);
   const std::int64_t wakeBy = machine.clock.microseconds() + 100'000;
   int releases = 0;
@@ -290,6 +292,118 @@ TEST_F(LinuxMachineHeldSends, AHeldPromptGoesOnceAPollFindsNoKey) {
   EXPECT_EQ(machine.line.readByte(), 'z');
   EXPECT_FALSE(machine.line.byteWaiting());
   EXPECT_EQ(waitingAt(pair[1]), "Name: ");
+}
+
+// The echo planned for the caller's next key goes as soon as the key comes,
+// before the door has read it; the door's own send of the same bytes then
+// goes no further, and what it sends after them is held as after any first
+// send since a wait.
+class LinuxMachineEchoAhead : public LinuxMachineTimeSlice {
+ protected:
+  void SetUp() override {
+    LinuxMachineTimeSlice::SetUp();
+    socketMachine->process.releaseTimeSliceFor(60);  // the first since the open only looks
+    waitingAt(pair[1]);                               // the telnet negotiation
+  }
+  void type(std::string_view keys) {
+    ASSERT_EQ(::send(pair[1], keys.data(), keys.size(), 0), static_cast<ssize_t>(keys.size()));
+  }
+  // The door's looks for the key just typed: after other work the first
+  // one only looks, and the next waits, which the key ends at once.
+  void awaitKey(std::int32_t seconds = 60) {
+    socketMachine->process.releaseTimeSliceFor(seconds);
+    socketMachine->process.releaseTimeSliceFor(seconds);
+  }
+  std::string readAll() {
+    std::string bytes;
+    while (socketMachine->line.byteWaiting()) {
+      bytes.push_back(static_cast<char>(socketMachine->line.readByte()));
+    }
+    return bytes;
+  }
+};
+
+TEST_F(LinuxMachineEchoAhead, TheEchoGoesAsTheKeyComes) {
+  Machine& machine = *socketMachine;
+  machine.line.echoAhead({.lead = "\x1b[1m", .printable = true});
+  type("q");
+  awaitKey();
+  EXPECT_EQ(waitingAt(pair[1]), "\x1b[1mQ") << "before the door read the key";
+  ASSERT_TRUE(machine.line.byteWaiting());
+  EXPECT_EQ(machine.line.readByte(), 'q');
+  machine.line.sendString("\x1b[1mQ");
+  machine.line.sendString("!");
+  EXPECT_EQ(waitingAt(pair[1]), "") << "the echo went once, and what follows it is held";
+  EXPECT_FALSE(machine.line.byteWaiting());
+  EXPECT_EQ(waitingAt(pair[1]), "!");
+
+  // The plan was for that key alone.
+  type("w");
+  awaitKey();
+  EXPECT_EQ(waitingAt(pair[1]), "");
+  EXPECT_EQ(readAll(), "w");
+}
+
+TEST_F(LinuxMachineEchoAhead, NothingGoesAheadOfAKeyTheDoorMustLookAtFirst) {
+  Machine& machine = *socketMachine;
+  struct Case {
+    const char* name;
+    EchoAhead plan;
+    std::string_view typed;
+  };
+  const Case cases[] = {
+      {"no echo planned", {}, "q"},
+      {"two keys at once", {.lead = "", .printable = true, .backspace = true}, "qw"},
+      {"a key without an echo", {.lead = "", .printable = true, .backspace = true}, "\r"},
+      {"a Backspace with nothing to erase", {.lead = "", .printable = true}, "\x7f"},
+      {"a letter with the line full", {.lead = "", .backspace = true}, "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.line.echoAhead(c.plan);
+    type(c.typed);
+    awaitKey();
+    EXPECT_EQ(waitingAt(pair[1]), "");
+    EXPECT_EQ(readAll(), c.typed);
+  }
+}
+
+// An echo that went ahead stands only for the door's first send after it
+// read the key: any other send goes, and so does the echo's own after it.
+TEST_F(LinuxMachineEchoAhead, ADifferentSendGoesAndSoDoesTheEchoAfterIt) {
+  Machine& machine = *socketMachine;
+  machine.line.echoAhead({.lead = "", .backspace = true});
+  type("\b");
+  awaitKey();
+  EXPECT_EQ(waitingAt(pair[1]), "\b \b");
+  EXPECT_EQ(machine.line.readByte(), '\b');
+  machine.line.sendString("\x07");
+  machine.line.sendString("\b \b");
+  EXPECT_FALSE(machine.line.byteWaiting());
+  EXPECT_EQ(waitingAt(pair[1]), "\x07\b \b");
+}
+
+// The watchdog's warnings go before a key's echo: a key that comes less
+// than a tenth of a second before the watchdog is due has its echo sent by
+// the door, after them, and one that comes earlier has it sent ahead.
+TEST_F(LinuxMachineEchoAhead, NotWhenTheWatchdogIsDueFirst) {
+  Machine& machine = *socketMachine;
+  struct Case {
+    long fromMillis;
+    std::string_view ahead;
+  };
+  for (const Case c : {Case{930, ""}, Case{100, "Q"}}) {
+    SCOPED_TRACE(c.fromMillis);
+    machine.line.echoAhead({.lead = "", .printable = true});
+    type("q");
+    while (wallMillis() < c.fromMillis || wallMillis() >= c.fromMillis + 30) ::usleep(2'000);
+    awaitKey(1);
+    EXPECT_EQ(waitingAt(pair[1]), c.ahead);
+    EXPECT_EQ(readAll(), "q");
+    machine.line.sendString("Q");
+    EXPECT_FALSE(machine.line.byteWaiting());
+    EXPECT_EQ(waitingAt(pair[1]), c.ahead.empty() ? "Q" : "");
+  }
 }
 
 // Doors that run at the same time never share a seed: the process id is its
