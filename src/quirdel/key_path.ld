@@ -14,9 +14,9 @@
    Each line names the section of a function (-ffunction-sections gives
    each its own) by its mangled name; a trailing * takes in its overloads
    and the compiler's clones of it. The C library's functions are named by
-   their archive's members instead. The linker skips a name
-   that matches nothing; tests/e2e/key_path_test.sh checks that each one
-   still matches. The linker's own script places everything else. */
+   their archive's members instead. The linker skips a name that matches
+   nothing; tests/e2e/key_path_test.sh checks that each one still matches.
+   The linker's own script places everything else. */
 
 SECTIONS
 {
@@ -66,7 +66,7 @@ SECTIONS
     *(.text._ZN3sys11WatchServer12serviceWaits*)
     *(.text._ZN3sys11WatchServer5offerEv)
     *(.text._ZN3sys11WatchServer7readKey*)
-    /* The echo that goes as its key comes, and the door's plan for it. */
+    /* The door's plan for an echo to go ahead, and its own send of one that went. */
     *(.text._ZN3sys9LinuxLine17tookEchoSentAhead*)
     *(.text._ZN3sys9LinuxLine18echoNoLongerToComeEv)
     *(.text._ZN3sys9LinuxLine9echoAhead*)
