@@ -1,9 +1,10 @@
 #!/bin/bash
-# The linker script that lays out a key's way through the code names its
-# functions by mangled name: each name must still match a function of the
-# program, or a rename has quietly dropped it from the layout. Where the
-# script was linked in, its section must be there and hold that code.
-# Usage: key_path_test.sh QUIRDEL KEY_PATH_LD [linked]
+# The linker scripts that lay out a key's way and a call's through the code
+# name functions by mangled name, and the libraries' code by archive member:
+# each name must still match, or a rename has quietly dropped it from the
+# layout. Where the key's script was linked in, its section must be there
+# and hold that code.
+# Usage: key_path_test.sh QUIRDEL SCRIPT_LD [linked]
 set -euo pipefail
 program=$1 script=$2 linked=${3:-}
 
@@ -15,36 +16,57 @@ mapfile -t symbols < <(nm --defined-only "$program" | awk '$2 ~ /^[tTwW]$/ {prin
 shared_runtime=
 if readelf -d "$program" | grep -q 'NEEDED.*libstdc++'; then shared_runtime=1; fi
 
+# Each pattern names a function's section: .text.NAME, or .text.unlikely.NAME
+# and .text.startup.NAME for the parts of it that the compiler put apart.
+mapfile -t patterns_read < <(sed -n 's/^ *\*(\.text\.\(unlikely\.\|startup\.\)\{0,1\}\([^)]*\))$/\2/p' "$script")
+[ "${#patterns_read[@]}" -gt 0 ] || { echo "no section patterns read from $script" >&2; exit 1; }
+patterns=${#patterns_read[@]}
+unmatched=$(printf '%s\n' "${symbols[@]}" | awk -v shared="$shared_runtime" '
+  NR == FNR { symbol[++count] = $0; next }
+  {
+    # A glob, as the linker reads it: * is any run of characters, ? any one.
+    if (shared != "" && ($0 ~ /^_ZNSt/ || $0 ~ /^_ZSt/)) next
+    glob = $0
+    regex = glob
+    gsub(/[.$]/, "\\\\&", regex)
+    gsub(/\*/, ".*", regex)
+    gsub(/\?/, ".", regex)
+    regex = "^" regex "$"
+    literal = glob
+    sub(/[*?[].*$/, "", literal)
+    found = 0
+    for (n = 1; n <= count && !found; n++) {
+      if (index(symbol[n], literal) == 1 && symbol[n] ~ regex) found = 1
+    }
+    if (!found) print glob
+  }' - <(printf '%s\n' "${patterns_read[@]}"))
 failures=0
-patterns=0
-while read -r pattern; do
-  patterns=$((patterns + 1))
-  if [ -n "$shared_runtime" ] && [[ $pattern == _ZNSt* || $pattern == _ZSt* ]]; then continue; fi
-  found=
-  for symbol in "${symbols[@]}"; do
-    # shellcheck disable=SC2053 # the pattern is a glob, as the linker reads it
-    if [[ $symbol == $pattern ]]; then found=1; break; fi
-  done
-  if [ -z "$found" ]; then
-    echo "no function of the program matches .text.$pattern" >&2
-    failures=$((failures + 1))
-  fi
-done < <(sed -n 's/^ *\*(\.text\.\([^)]*\))$/\1/p' "$script")
-[ "$patterns" -gt 0 ] || { echo "no section patterns read from $script" >&2; exit 1; }
+if [ -n "$unmatched" ]; then
+  while read -r pattern; do echo "no function of the program matches .text.$pattern" >&2; done <<<"$unmatched"
+  failures=$(wc -l <<<"$unmatched")
+fi
 
-# The C library's functions are named by archive member; a program linked
-# whole must still find each member in the library it was linked with.
-if ! readelf -l "$program" | grep -q INTERP; then
-  archive=$(${CXX:-c++} -print-file-name=libc.a)
-  members=$(ar t "$archive")
+# The libraries' functions are named by archive member: each member must
+# still be in the archive that a program linked whole takes it from, and
+# each start-up object must still be there.
+while read -r library; do
+  archive=$(${CXX:-c++} -print-file-name="$library")
+  members=$(ar t "$archive" 2>/dev/null) || members=
   while read -r member; do
     patterns=$((patterns + 1))
     if ! grep -qxF "$member" <<<"$members"; then
       echo "$archive has no member $member" >&2
       failures=$((failures + 1))
     fi
-  done < <(sed -n 's/^ *\*libc\.a:\([^(]*\)(.*$/\1/p' "$script")
-fi
+  done < <(sed -n "s/^ *\\*${library}:\\([^(]*\\)(.*\$/\\1/p" "$script" | sort -u)
+done < <(sed -n 's/^ *\*\(lib[^:(]*\.a\):.*$/\1/p' "$script" | sort -u)
+while read -r object; do
+  patterns=$((patterns + 1))
+  if [ ! -f "$(${CXX:-c++} -print-file-name="$object")" ]; then
+    echo "no start-up object $object" >&2
+    failures=$((failures + 1))
+  fi
+done < <(sed -n 's/^ *\*\([^*:(]*\.o\)(.*$/\1/p' "$script" | sort -u)
 
 # The warm-up on waking asks for the code between the two marks: they must
 # be the section's own ends.
