@@ -8,7 +8,9 @@
    the program's 1.4 MB, so a waiting door had all 350 pages of it mapped.
    Gathered here, it maps about 190: a waiting door holds 1.55 MB resident
    where it held 2.2, and the kernel has less to take down at the exit
-   after a hang-up.
+   after a hang-up. The most often called comes first, so that what every
+   key runs beyond the key's own section (the screen model's cells, strlen,
+   operator new) lies next to it.
 
    Written by scripts/gather-call-path, which runs the door's calls under
    valgrind and names each section of code that one of them ran. A name
