@@ -1,13 +1,13 @@
 #include "system/terminal_console.h"
 
 #include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -47,6 +47,22 @@ termios doorSettings(termios settings) {
   return settings;
 }
 
+// Whether the sysop's terminal takes UTF-8, as the environment's locale
+// for characters says. Only that category is loaded, and the door's own
+// locale stays "C": nothing it writes or parses follows the sysop's
+// language, and the other categories' files are not opened at all.
+bool terminalTakesUtf8() {
+  const locale_t characters = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (characters == static_cast<locale_t>(0)) return false;
+  // Asked of the thread's locale for a moment: nl_langinfo_l answers for
+  // "C" in a statically linked program, whatever locale it is given.
+  const locale_t before = ::uselocale(characters);
+  const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  ::uselocale(before);
+  ::freelocale(characters);
+  return utf8;
+}
+
 }  // namespace
 
 std::int64_t monotonicMicros() {
@@ -63,8 +79,7 @@ TerminalConsole::TerminalConsole(bool useTerminal)
 void TerminalConsole::startDrawing() {
   canDraw_ = false;  // one attempt
   if (!sysopTerminal_.keep(STDIN_FILENO, STDOUT_FILENO, kResetFromSignal)) return;
-  std::setlocale(LC_ALL, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = terminalTakesUtf8();
   if (!terminfo::load(STDOUT_FILENO) || terminfo::text("cup").empty()) {
     terminfo::unload();
     sysopTerminal_.giveBack();

@@ -44,6 +44,23 @@ wait_for 'Environment variable: LIB is missing!  Please see DOCS\.'
 wait_for 'In AUTOEXEC\.BAT add: SET LIB=<LOCATION OF BRONDEX\.TXT>'
 wait_for 'EXIT=0'
 
+# The caller's name holds code page 437's double line and pound sign. The
+# sysop's screen shows them as glyphs where the locale for characters is
+# UTF-8 (LC_ALL over LC_CTYPE over LANG), and as "?" where it is not.
+cp "$work/DOOR.SYS" "$work/DOOR.SYS.kept"
+sed -i $'10s/.*/JOHN \xcd\x9c DOE\r/' "$work/DOOR.SYS"
+for case in "LANG=C.UTF-8:JOHN ═£ DOE" "LANG=C:JOHN ?? DOE" "LANG=C LC_CTYPE=C.UTF-8:JOHN ═£ DOE" \
+  "LANG=C.UTF-8 LC_ALL=C:JOHN ?? DOE"; do
+  start glyphs "env -u LC_ALL -u LC_CTYPE ${case%%:*} LIB='$work'"
+  wait_for 'Do you want instructions' &&
+    { screen | sed -n 25p | grep -Fq "${case#*:}" ||
+      fail "${case%%:*}: the status line shows $(screen | sed -n 25p)"; }
+  kill -TERM "$(pgrep -P "$(tmux -L "$socket" display -p -t glyphs '#{pane_pid}')")"
+  wait_for 'EXIT='
+  tmux -L "$socket" kill-session -t glyphs
+done
+mv "$work/DOOR.SYS.kept" "$work/DOOR.SYS"
+
 # The BBS wrote COM1: and the port is not there: once the door has given the
 # terminal back, the sysop reads the line naming the device below the
 # door's last screen (joined, as it is longer than a row).
