@@ -109,7 +109,6 @@ SECTIONS
     *libstdc++.a:hashtable_c++0x.o(.text._ZNKSt8__detail20_Prime_rehash_policy14_M_need_rehashEmmm)
     *(.text._ZN4text6blanksB5cxx11Ei*)
     *(.text._ZN4text8REPLACSTERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt17basic_string_viewIcS3_ES8_*)
-    *(.text._ZNK3sys10TextScreen7rowTextB5cxx11Ei*)
     *libc.a:fstatat64.o(.text)
     *libc.a:msort.o(.text)
     *(.text._ZN3sys10Descriptor5closeEv*)

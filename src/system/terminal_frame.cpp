@@ -86,20 +86,31 @@ std::vector<ChangedCells> changedCells(const TextScreen& shown, const TextScreen
   return changes;
 }
 
+// It runs on the way out, after a hang-up, while the BBS waits for the door
+// to end: one pass over the cells, with no row copied.
 std::string textLeftAtExit(const TextScreen& model, bool utf8) {
-  int lastRow = 0;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;
-  }
+  const auto endOf = [&model](int row) {
+    int end = model.width();
+    while (end > 0 && model.cell(row, end).ch == ' ') --end;
+    return end;
+  };
+  int lastRow = TextScreen::kRows;
+  while (lastRow > 0 && endOf(lastRow) == 0) --lastRow;
+  // A cell takes at most three bytes of UTF-8.
+  constexpr std::size_t kMostBytesOfACell = 3;
   std::string text;
+  text.reserve(static_cast<std::size_t>(lastRow) *
+               (static_cast<std::size_t>(model.width()) * kMostBytesOfACell + 2));
   for (int row = 1; row <= lastRow; ++row) {
-    std::string bytes = model.rowText(row);
-    bytes.erase(bytes.find_last_not_of(' ') + 1);
-    for (const char byte : bytes) {
-      if (utf8) {
-        appendCp437AsUtf8(text, static_cast<std::uint8_t>(byte));
+    const int end = endOf(row);
+    for (int col = 1; col <= end; ++col) {
+      const std::uint8_t byte = model.cell(row, col).ch;
+      if (byte >= 32 && byte < 127) {
+        text.push_back(static_cast<char>(byte));  // the same in code page 437
+      } else if (utf8) {
+        appendCp437AsUtf8(text, byte);
       } else {
-        text.push_back(byte >= 32 && byte < 127 ? byte : '?');
+        text.push_back('?');
       }
     }
     text += "\r\n";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/cp437.h"
+
 #include <string>
 #include <vector>
 
@@ -169,6 +171,37 @@ TEST(TerminalFrame, TextLeftAtExitEndsAtTheLastRowWithAnything) {
     EXPECT_EQ(textLeftAtExit(model, k.utf8), k.expected) << k.name;
     EXPECT_EQ(textLeftAtExit(TextScreen(), k.utf8), "") << k.name;
   }
+}
+
+// Every byte a cell can hold, before a letter that ends the row: only the
+// space counts as blank, and each other byte is its code page 437 glyph on a
+// Unicode terminal and itself or "?" on a plain one.
+TEST(TerminalFrame, TextLeftAtExitShowsEveryByteAsItsGlyph) {
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    TextScreen model;
+    model.writeCells(TextScreen::kRows, 1, std::string{static_cast<char>(byte), 'x'}, 0x07);
+    std::string glyph;
+    appendCp437AsUtf8(glyph, byte);
+    std::string rowsAbove;
+    for (int row = 1; row < TextScreen::kRows; ++row) rowsAbove += "\r\n";
+    EXPECT_EQ(textLeftAtExit(model, true), rowsAbove + glyph + "x\r\n") << value;
+    const char plain = byte >= 32 && byte < 127 ? static_cast<char>(byte) : '?';
+    EXPECT_EQ(textLeftAtExit(model, false), rowsAbove + plain + "x\r\n") << value;
+  }
+}
+
+// A 40-column screen ends its rows at its own width, and a row whose last
+// cell holds a NUL keeps it: the NUL is not a blank.
+TEST(TerminalFrame, TextLeftAtExitOnANarrowScreen) {
+  TextScreen model;
+  model.setWidth(40);
+  model.writeCells(1, 1, std::string(40, '#') + "beyond", 0x07);
+  model.writeCells(2, 39, std::string{'a', '\0'}, 0x07);
+  EXPECT_EQ(textLeftAtExit(model, false), std::string(40, '#') + "\r\n" +
+                                              std::string(38, ' ') + "a?\r\n");
+  EXPECT_EQ(textLeftAtExit(model, true), std::string(40, '#') + "\r\n" +
+                                             std::string(38, ' ') + "a \r\n");
 }
 
 }  // namespace
