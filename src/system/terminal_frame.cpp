@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 #include "system/cp437.h"
@@ -89,26 +90,23 @@ std::vector<ChangedCells> changedCells(const TextScreen& shown, const TextScreen
 // It runs on the way out, after a hang-up, while the BBS waits for the door
 // to end: one pass over the cells, with no row copied.
 std::string textLeftAtExit(const TextScreen& model, bool utf8) {
-  const auto endOf = [&model](int row) {
-    int end = model.width();
-    while (end > 0 && model.cell(row, end).ch == ' ') --end;
-    return end;
+  const auto kept = [](std::span<const Cell> cells) {
+    while (!cells.empty() && cells.back().ch == ' ') cells = cells.first(cells.size() - 1);
+    return cells;
   };
   int lastRow = TextScreen::kRows;
-  while (lastRow > 0 && endOf(lastRow) == 0) --lastRow;
+  while (lastRow > 0 && kept(model.row(lastRow)).empty()) --lastRow;
   // A cell takes at most three bytes of UTF-8.
   constexpr std::size_t kMostBytesOfACell = 3;
   std::string text;
   text.reserve(static_cast<std::size_t>(lastRow) *
                (static_cast<std::size_t>(model.width()) * kMostBytesOfACell + 2));
   for (int row = 1; row <= lastRow; ++row) {
-    const int end = endOf(row);
-    for (int col = 1; col <= end; ++col) {
-      const std::uint8_t byte = model.cell(row, col).ch;
-      if (byte >= 32 && byte < 127) {
-        text.push_back(static_cast<char>(byte));  // the same in code page 437
+    for (const Cell& cell : kept(model.row(row))) {
+      if (cell.ch >= 32 && cell.ch < 127) {
+        text.push_back(static_cast<char>(cell.ch));  // the same in code page 437
       } else if (utf8) {
-        appendCp437AsUtf8(text, byte);
+        appendCp437AsUtf8(text, cell.ch);
       } else {
         text.push_back('?');
       }

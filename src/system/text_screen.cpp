@@ -35,6 +35,11 @@ const Cell& TextScreen::cell(int row, int col) const {
   return cells_[row - 1][col - 1];
 }
 
+std::span<const Cell> TextScreen::row(int row) const {
+  if (row < 1 || row > kRows) return {};
+  return std::span<const Cell>(cells_[row - 1]).first(static_cast<std::size_t>(width_));
+}
+
 Cell& TextScreen::at(int row, int col) { return cells_[row - 1][col - 1]; }
 
 void TextScreen::putCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {

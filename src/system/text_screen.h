@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ class TextScreen {
   void setWidth(int columns);
 
   const Cell& cell(int row, int col) const;
+  // One row's cells, `width()` of them; none for a row outside the screen.
+  std::span<const Cell> row(int row) const;
   void putCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
   // Writes bytes from (row, col) onwards in one attribute, cut at the right
   // edge; the cursor does not move.

@@ -83,6 +83,21 @@ TEST(TextScreen, PositionsOffTheScreenReadBlankAndIgnoreWrites) {
   }
 }
 
+// A row's cells are as wide as the screen, and a row off it has none.
+TEST(TextScreen, RowHoldsTheScreenWidthOfCells) {
+  for (const int width : {80, 40}) {
+    TextScreen screen;
+    screen.setWidth(width);
+    screen.putCell(25, width, 'Z', 0x1E);
+    const std::span<const Cell> last = screen.row(25);
+    ASSERT_EQ(last.size(), static_cast<std::size_t>(width));
+    EXPECT_EQ(last.back(), (Cell{'Z', 0x1E}));
+    EXPECT_EQ(last.front(), (Cell{' ', 0x07}));
+    EXPECT_TRUE(screen.row(0).empty());
+    EXPECT_TRUE(screen.row(26).empty());
+  }
+}
+
 TEST(TextScreen, PutCellStoresByteAndAttributeAtTheCornerCells) {
   TextScreen screen;
   screen.putCell(1, 1, 0xDB, 0x1F);
