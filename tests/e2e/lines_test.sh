@@ -34,6 +34,13 @@ expect_quick_exit() {  # LOG WHAT
     echo "FAIL: $2: the door took ${after:-forever} ms to leave"
     failures=$((failures + 1))
   fi
+  # Its CPU from the event to its end: some, and less than the time it took.
+  local cpu
+  cpu=$(value "$1" exit_cpu_us)
+  if ! awk -v c="${cpu:--1}" -v t="${after:-0}" 'BEGIN { exit !(c > 0 && c <= t * 1000) }'; then
+    echo "FAIL: $2: the door's CPU on its way out is '${cpu}' us, in ${after} ms"
+    failures=$((failures + 1))
+  fi
 }
 
 # The doors of this test: the door's program running in this test's own

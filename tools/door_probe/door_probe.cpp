@@ -22,8 +22,9 @@
 //                                                          screen (captured to FILE)
 //   door_probe game    --saying TEXT -- DOOR ARGS          peak memory of a played game
 //   door_probe help    --runs N -- DOOR ARGS               "Y" to the help file's first page
-//   door_probe exit    --line L --event E -- DOOR ARGS     end of call to exit;
-//                      [--play] [--capture FILE] [--stuck]  with --play the first
+//   door_probe exit    --line L --event E -- DOOR ARGS     end of call to exit, and
+//                      [--play] [--capture FILE] [--stuck]  the CPU it took; with
+//                                                          --play the first
 //                                                          question answered and
 //                                                          one move made first
 //   door_probe flood   --line L --seconds S -- DOOR ARGS   peak memory of a door fed
@@ -531,6 +532,8 @@ int runExit(const Options& options) {
   }
   if (!options.stuck) awaitQuiet(door);
   if (stdio) say("flags_during", door.doorEndsBlocking());
+  // Its CPU so far, on the clock that wait4's times add up to.
+  const std::optional<ProcessSample> before = sampleProcess(door.pid());
   const std::int64_t eventAt = monotonicNanos();
   if (options.event == "eof") {
     if (options.line == LineKind::kSocket || options.line == LineKind::kStdioTcp) {
@@ -556,6 +559,9 @@ int runExit(const Options& options) {
   if (!exited) fail("the door was still running " + std::to_string(kCallEndLimitMillis) + " ms later");
   say("exit", exitCode(exited->status));
   say("exit_after_ms", fixed(nanosToMillis(exited->atNanos - eventAt), 3));
+  if (before) {
+    say("exit_cpu_us", fixed(static_cast<double>(exited->cpuMicros * 1000 - before->cpuNanos) / 1000.0, 1));
+  }
   if (stdio) say("flags_after", door.doorEndsBlocking());
   return 0;
 }

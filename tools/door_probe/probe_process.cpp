@@ -104,6 +104,9 @@ std::optional<Exited> awaitExit(pid_t child, int limitMillis) {
   }
   if (pidfd < 0) exited.atNanos = monotonicNanos();
   exited.maxRssKib = usage.ru_maxrss;
+  for (const timeval& part : {usage.ru_utime, usage.ru_stime}) {
+    exited.cpuMicros += std::int64_t{part.tv_sec} * 1'000'000 + part.tv_usec;
+  }
   return exited;
 }
 

@@ -37,6 +37,7 @@ struct Exited {
   int status = 0;
   std::int64_t atNanos = 0;    // monotonic time at which the exit was seen
   std::int64_t maxRssKib = 0;  // from wait4
+  std::int64_t cpuMicros = 0;  // user and system time of its whole life, from wait4
 };
 
 // Waits at most `limitMillis` for the child to end; kills it after that.
