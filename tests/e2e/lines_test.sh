@@ -34,10 +34,11 @@ expect_quick_exit() {  # LOG WHAT
     echo "FAIL: $2: the door took ${after:-forever} ms to leave"
     failures=$((failures + 1))
   fi
-  # Its CPU from the event to its end: some, and less than the time it took.
+  # Its CPU from the event to its end: some. (Not bounded by the time it
+  # took: a sanitised build's leak check runs beside its exit.)
   local cpu
   cpu=$(value "$1" exit_cpu_us)
-  if ! awk -v c="${cpu:--1}" -v t="${after:-0}" 'BEGIN { exit !(c > 0 && c <= t * 1000) }'; then
+  if ! awk -v c="${cpu:--1}" 'BEGIN { exit !(c > 0) }'; then
     echo "FAIL: $2: the door's CPU on its way out is '${cpu}' us, in ${after} ms"
     failures=$((failures + 1))
   fi
