@@ -41,8 +41,10 @@ deb=$work/package/quirdel_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { fail "cpack made no $deb"; finish; }
 
 # Debian's package checker: no error and no warning (information and
-# pedantic tags may stay).
-lintian --pedantic "$deb" > "$work/lintian.log" 2>&1
+# pedantic tags may stay). It leaves a cache of the ELF files it read in its
+# temporary directory, so it is given one inside the test's own.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --pedantic "$deb" > "$work/lintian.log" 2>&1
 lintian_status=$?
 complaints=$(grep -E '^[EW]: ' "$work/lintian.log")
 [ -z "$complaints" ] || fail "lintian reports errors or warnings:"$'\n'"$complaints"
