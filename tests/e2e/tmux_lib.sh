@@ -2,6 +2,10 @@
 # run of the door, screen reads and key presses. Source it after setting
 # `door` (the binary) and `work` (a scratch installation).
 socket="quirdel-e2e-$$"
+# tmux leaves a killed server's socket file in its directory: the server's
+# directory is made inside the scratch installation, which goes at the end,
+# where its path is short enough for a socket's name.
+[ "${#work}" -le 64 ] && export TMUX_TMPDIR="$work"
 session=""
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 trap 'end_windows; rm -rf "$work"' EXIT
