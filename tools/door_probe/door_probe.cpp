@@ -11,9 +11,11 @@
 //                      [--await-file F]                    --await-file it times only
 //                      [-- FLOOR ARGS]                     once F exists (a watcher is
 //                      [--instances N]                     on); with FLOOR ARGS the
-//                                                          door and that program take
+//                      [--samples FILE]                    door and that program take
 //                                                          the keys in turn; with N,
-//                                                          N of each take their turns
+//                                                          N of each take their turns;
+//                                                          --samples writes each timed
+//                                                          key ("door MS", "floor MS")
 //   door_probe startup --runs N -- DOOR ARGS               launch to the first prompt
 //   door_probe launch  --line L --runs N --floor F         launch to the first screen
 //                      --capture FILE -- DOOR ARGS         byte and to the first prompt,
@@ -128,6 +130,7 @@ struct Options {
   std::string portFile;
   std::string floor;
   std::string awaitFile;
+  std::string samples;  // echo: where each timed key goes, one a line
   std::vector<std::string> door;
   std::vector<std::string> floorProgram;  // echo: the words after a second "--"
 };
@@ -181,6 +184,8 @@ Options parse(int argc, char** argv) {
       options.doors = std::stoi(value);
     } else if (option == "--instances") {
       options.instances = std::max(1, std::stoi(value));
+    } else if (option == "--samples") {
+      options.samples = value;
     } else if (option == "--key-gap-ms") {
       options.keyGapMillis = std::stod(value);
     } else if (option == "--pid") {
@@ -338,6 +343,15 @@ void sayEchoTimes(const std::string& prefix, EchoTimes& times, std::int64_t cpuN
       fixed(static_cast<double>(cpuNanos) / 1e3 / std::max(times.keys, 1), 2));
 }
 
+// Every timed key, so that runs taken at different moments can be pooled:
+// their median is that of all their keys, not a median of medians.
+void writeEchoSamples(const std::string& path, const EchoTimes& door, const EchoTimes& floor) {
+  std::ofstream out(path, std::ios::trunc);
+  for (const double millis : door.millis) out << "door " << fixed(millis, 4) << '\n';
+  for (const double millis : floor.millis) out << "floor " << fixed(millis, 4) << '\n';
+  if (!out.flush()) fail("the samples could not be written to " + path);
+}
+
 std::int64_t cpuNanosOf(pid_t pid) {
   const std::optional<ProcessSample> sample = sampleProcess(pid);
   if (!sample) fail("the door's /proc entries could not be read", pid);
@@ -400,6 +414,7 @@ int runEcho(const Options& options) {
   }
   // The door's last drawing of the sysop's screen comes after its last echo.
   sleepMillis(kQuietMillis);
+  if (!options.samples.empty()) writeEchoSamples(options.samples, doorTimes, floorTimes);
   sayEchoTimes("", doorTimes, cpuOf(doors) - doorBefore);
   if (!floors.empty()) {
     sayEchoTimes("floor_", floorTimes, cpuOf(floors) - floorBefore);
